@@ -1,0 +1,392 @@
+#pragma once
+
+// The messages peers and the room service exchange. Every message type lists its fields once in
+// `Visit`, which the codec walks to encode and decode it, so a field added here travels on the
+// wire without further code.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "platform/action_value.h"
+
+namespace wabah::net {
+
+inline constexpr uint16_t kProtocolVersion = 1;
+
+using ActorNumber = int32_t;
+using ViewId = uint32_t;
+using ActionValue = platform::ActionValue;
+using ActionArgs = std::vector<ActionValue>;
+using RoomProperties = std::map<std::string, std::string>;
+
+// Identities below this value belong to scene objects (given by the scene builders, equal on
+// every peer); created objects get `actor << kCreatedViewShift | counter` from their creator.
+inline constexpr int kCreatedViewShift = 20;
+inline constexpr ViewId kFirstCreatedView = ViewId{1} << kCreatedViewShift;
+
+enum class ActionTarget : uint8_t { All, AllBuffered, OthersBuffered, Master, AllViaServer };
+inline constexpr int kActionTargetCount = 5;
+
+std::string_view ActionTargetName(ActionTarget target);
+std::optional<ActionTarget> ActionTargetFromName(std::string_view name);
+
+// Failure codes carried by refusals and failed operations.
+enum class ErrorCode : uint16_t {
+  None = 0,
+  ProtocolVersionMismatch = 1,
+  MalformedMessage = 2,
+  UnknownMessageKind = 3,
+  FrameTooLarge = 4,
+  TextTooLong = 5,
+  RateLimited = 6,
+  InvalidArgument = 7,
+  NotConnected = 8,  // a message other than hello before the hello
+  NotInRoom = 9,
+  AlreadyInRoom = 10,
+  NotMaster = 11,
+  RoomNameTaken = 20,
+  RoomNotFound = 21,
+  RoomFull = 22,
+  RoomClosed = 23,
+  NoRandomRoom = 24,
+  NoSeatToRejoin = 25,
+  SeatIsInactive = 26,  // a join that should have been a rejoin
+  TooManyRooms = 27,
+  RetainedLogFull = 28,
+  SendQueueFull = 29,
+  ServerShuttingDown = 30,
+};
+
+struct PlayerInfo {
+  ActorNumber actor = 0;
+  std::string nickname;
+  bool active = true;
+
+  template <class F>
+  void Visit(F& f) {
+    f(actor), f(nickname), f(active);
+  }
+  bool operator==(const PlayerInfo&) const = default;
+};
+
+struct RoomOptions {
+  uint8_t maxPlayers = 0;  // 0: no limit beyond the server's own
+  bool open = true;
+  bool visible = true;
+  int32_t playerTtlMs = 0;
+  int32_t emptyTtlMs = 0;
+  RoomProperties properties;
+
+  template <class F>
+  void Visit(F& f) {
+    f(maxPlayers), f(open), f(visible), f(playerTtlMs), f(emptyTtlMs), f(properties);
+  }
+  bool operator==(const RoomOptions&) const = default;
+};
+
+// ---- client to server -------------------------------------------------------------------------
+
+struct Hello {
+  uint16_t protocolVersion = kProtocolVersion;
+  std::string userKey;  // secret; lets a dropped player take its seat back
+  std::string nickname;
+
+  template <class F>
+  void Visit(F& f) {
+    f(protocolVersion), f(userKey), f(nickname);
+  }
+};
+
+struct CreateRoom {
+  std::string name;  // empty: the server picks a short room code
+  RoomOptions options;
+
+  template <class F>
+  void Visit(F& f) {
+    f(name), f(options);
+  }
+};
+
+struct JoinRoom {
+  std::string name;
+
+  template <class F>
+  void Visit(F& f) {
+    f(name);
+  }
+};
+
+struct JoinRandomRoom {
+  template <class F>
+  void Visit(F&) {}
+};
+
+struct RejoinRoom {
+  std::string name;
+
+  template <class F>
+  void Visit(F& f) {
+    f(name);
+  }
+};
+
+struct LeaveRoom {
+  bool becomeInactive = false;
+
+  template <class F>
+  void Visit(F& f) {
+    f(becomeInactive);
+  }
+};
+
+struct SetRoomOptions {
+  std::optional<bool> open;
+  std::optional<bool> visible;
+  std::optional<int32_t> playerTtlMs;
+  std::optional<int32_t> emptyTtlMs;
+  RoomProperties properties;  // merged into the room's properties
+
+  template <class F>
+  void Visit(F& f) {
+    f(open), f(visible), f(playerTtlMs), f(emptyTtlMs), f(properties);
+  }
+};
+
+struct SetNickname {
+  std::string nickname;
+
+  template <class F>
+  void Visit(F& f) {
+    f(nickname);
+  }
+};
+
+struct SendAction {
+  ViewId view = 0;
+  std::string name;
+  ActionTarget target = ActionTarget::All;
+  ActionArgs args;
+
+  template <class F>
+  void Visit(F& f) {
+    f(view), f(name), f(target), f(args);
+  }
+};
+
+struct LoadScene {
+  int32_t sceneIndex = 0;
+
+  template <class F>
+  void Visit(F& f) {
+    f(sceneIndex);
+  }
+};
+
+struct CreateObject {
+  ViewId view = 0;
+  std::string path;
+  float x = 0, y = 0, z = 0;
+
+  template <class F>
+  void Visit(F& f) {
+    f(view), f(path), f(x), f(y), f(z);
+  }
+};
+
+struct Ping {
+  uint64_t clientTimeUs = 0;
+
+  template <class F>
+  void Visit(F& f) {
+    f(clientTimeUs);
+  }
+};
+
+using ClientMessage = std::variant<Hello, CreateRoom, JoinRoom, JoinRandomRoom, RejoinRoom, LeaveRoom,
+                                   SetRoomOptions, SetNickname, SendAction, LoadScene, CreateObject, Ping>;
+
+// ---- server to client -------------------------------------------------------------------------
+
+struct Welcome {
+  std::string region;
+
+  template <class F>
+  void Visit(F& f) {
+    f(region);
+  }
+};
+
+struct RoomState {
+  std::string name;
+  RoomOptions options;
+  ActorNumber master = 0;
+  std::vector<PlayerInfo> players;  // ordered by actor number
+
+  template <class F>
+  void Visit(F& f) {
+    f(name), f(options), f(master), f(players);
+  }
+};
+
+// The local peer is in the room. The retained log follows as replayed items, then live traffic.
+struct Joined {
+  RoomState room;
+  ActorNumber localActor = 0;
+  bool rejoined = false;
+
+  template <class F>
+  void Visit(F& f) {
+    f(room), f(localActor), f(rejoined);
+  }
+};
+
+enum class Operation : uint8_t { Hello, Create, Join, JoinRandom, Rejoin, Leave, SetOptions, Other };
+
+struct OperationFailed {
+  Operation operation = Operation::Other;
+  ErrorCode code = ErrorCode::None;
+  std::string message;
+
+  template <class F>
+  void Visit(F& f) {
+    f(operation), f(code), f(message);
+  }
+};
+
+// A message the server would not take: it was not applied and nothing was relayed.
+struct Refused {
+  ErrorCode code = ErrorCode::None;
+  std::string reason;
+
+  template <class F>
+  void Visit(F& f) {
+    f(code), f(reason);
+  }
+};
+
+struct PlayerEntered {
+  PlayerInfo player;
+  bool returned = false;  // an inactive player took its seat back
+
+  template <class F>
+  void Visit(F& f) {
+    f(player), f(returned);
+  }
+};
+
+struct PlayerLeft {
+  ActorNumber actor = 0;
+  bool inactive = false;  // still holds its seat until the player time-to-live runs out
+
+  template <class F>
+  void Visit(F& f) {
+    f(actor), f(inactive);
+  }
+};
+
+struct MasterChanged {
+  ActorNumber master = 0;
+
+  template <class F>
+  void Visit(F& f) {
+    f(master);
+  }
+};
+
+struct RoomOptionsChanged {
+  RoomOptions options;
+
+  template <class F>
+  void Visit(F& f) {
+    f(options);
+  }
+};
+
+struct NicknameChanged {
+  ActorNumber actor = 0;
+  std::string nickname;
+
+  template <class F>
+  void Visit(F& f) {
+    f(actor), f(nickname);
+  }
+};
+
+// Items of the room's ordered stream carry the room's running number, so a peer always knows
+// its position in the stream.
+struct ActionDelivered {
+  uint64_t sequence = 0;
+  ActorNumber sender = 0;
+  ViewId view = 0;
+  std::string name;
+  ActionArgs args;
+  bool replayed = false;
+
+  template <class F>
+  void Visit(F& f) {
+    f(sequence), f(sender), f(view), f(name), f(args), f(replayed);
+  }
+};
+
+struct SceneSwitched {
+  uint64_t sequence = 0;
+  ActorNumber sender = 0;
+  int32_t sceneIndex = 0;
+  bool replayed = false;
+
+  template <class F>
+  void Visit(F& f) {
+    f(sequence), f(sender), f(sceneIndex), f(replayed);
+  }
+};
+
+struct ObjectCreated {
+  uint64_t sequence = 0;
+  ActorNumber creator = 0;
+  ViewId view = 0;
+  std::string path;
+  float x = 0, y = 0, z = 0;
+  bool replayed = false;
+
+  template <class F>
+  void Visit(F& f) {
+    f(sequence), f(creator), f(view), f(path), f(x), f(y), f(z), f(replayed);
+  }
+};
+
+// Every object created by `owner` is gone: the player left the room for good.
+struct ObjectsDestroyed {
+  uint64_t sequence = 0;
+  ActorNumber owner = 0;
+
+  template <class F>
+  void Visit(F& f) {
+    f(sequence), f(owner);
+  }
+};
+
+struct LeftRoom {
+  template <class F>
+  void Visit(F&) {}
+};
+
+struct Pong {
+  uint64_t clientTimeUs = 0;
+
+  template <class F>
+  void Visit(F& f) {
+    f(clientTimeUs);
+  }
+};
+
+using ServerMessage =
+    std::variant<Welcome, Joined, OperationFailed, Refused, PlayerEntered, PlayerLeft, MasterChanged,
+                 RoomOptionsChanged, NicknameChanged, ActionDelivered, SceneSwitched, ObjectCreated,
+                 ObjectsDestroyed, LeftRoom, Pong>;
+
+}  // namespace wabah::net
