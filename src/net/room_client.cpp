@@ -1,0 +1,610 @@
+#include "net/room_client.h"
+
+#include <algorithm>
+#include <random>
+
+#include "net/net_identity.h"
+#include "net/wire_codec.h"
+
+namespace wabah::net {
+namespace {
+
+constexpr std::string_view kTemplateFolder = "Prefabs/";
+
+// The user key: 128 bits from the system's cryptographic source, as hex.
+std::string MakeUserKey() {
+#ifdef __EMSCRIPTEN__
+  std::random_device device;
+#else
+  std::random_device device("/dev/urandom");
+#endif
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (int i = 0; i < 4; ++i) {
+    uint32_t word = device();
+    for (int nibble = 0; nibble < 8; ++nibble, word >>= 4) key.push_back(kHex[word & 0xf]);
+  }
+  return key;
+}
+
+uint64_t Microseconds(TimePoint time) {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count());
+}
+
+std::string ViewText(ViewId view) { return std::to_string(view); }
+
+}  // namespace
+
+std::string_view DisconnectCauseName(DisconnectCause cause) {
+  switch (cause) {
+    case DisconnectCause::None: return "None";
+    case DisconnectCause::ClientRequest: return "ClientRequest";
+    case DisconnectCause::ConnectFailed: return "ConnectFailed";
+    case DisconnectCause::ConnectionLost: return "ConnectionLost";
+    case DisconnectCause::ServerRefused: return "ServerRefused";
+  }
+  return "Unknown";
+}
+
+RoomClient::RoomClient(std::unique_ptr<Transport> transport, RoomHost& host)
+    : transport_(std::move(transport)), host_(host), userKey_(MakeUserKey()) {}
+
+RoomClient::~RoomClient() = default;
+
+// ---- the frame loop ---------------------------------------------------------------------------
+
+void RoomClient::Poll(TimePoint now) {
+  now_ = now;
+  transport_->Poll(*this);
+  if (state_ == State::Connected && (!lastPingSent_ || now - *lastPingSent_ >= kPingInterval)) {
+    lastPingSent_ = now;
+    SendMessage(Ping{Microseconds(now)});
+  }
+}
+
+bool RoomClient::DispatchNext() {
+  if (incoming_.empty()) return false;
+  Incoming item = std::move(incoming_.front());
+  incoming_.pop_front();
+  std::visit([this](const auto& value) { Handle(value); }, item);
+  return true;
+}
+
+void RoomClient::OnTransportOpen() {
+  opened_ = true;
+  state_ = State::Welcoming;
+  SendMessage(Hello{kProtocolVersion, userKey_, settings_.nickname});
+}
+
+void RoomClient::OnTransportFrame(std::string_view frame) {
+  std::vector<ServerMessage> messages;
+  if (auto error = DecodeServerFrame(frame, messages)) {
+    host_.Log("Room service frame skipped: " + error->reason);
+  }
+  for (auto& message : messages) {
+    // The round trip is measured when the answer arrives, not when the game gets to it.
+    if (auto* pong = std::get_if<Pong>(&message)) {
+      Handle(*pong);
+      continue;
+    }
+    incoming_.emplace_back(std::move(message));
+  }
+}
+
+void RoomClient::OnTransportClosed(std::string_view reason) { incoming_.emplace_back(TransportClosed{std::string(reason)}); }
+
+// ---- listeners --------------------------------------------------------------------------------
+
+void RoomClient::AddListener(RoomListener& listener) {
+  if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) listeners_.push_back(&listener);
+}
+
+void RoomClient::RemoveListener(RoomListener& listener) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener), listeners_.end());
+}
+
+// Listeners may add or remove listeners while being told; one removed meanwhile is skipped.
+template <class F>
+void RoomClient::Notify(F&& call) {
+  auto snapshot = listeners_;
+  for (RoomListener* listener : snapshot) {
+    if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) call(*listener);
+  }
+}
+
+// ---- connection -------------------------------------------------------------------------------
+
+bool RoomClient::ConnectUsingSettings(const ConnectSettings& settings) {
+  if (state_ != State::Disconnected) return false;
+  settings_ = settings;
+  haveSettings_ = true;
+  return StartConnection(false);
+}
+
+bool RoomClient::Connect() { return haveSettings_ && StartConnection(false); }
+
+bool RoomClient::Reconnect() { return haveSettings_ && StartConnection(false); }
+
+bool RoomClient::ReconnectAndRejoin() {
+  if (!haveSettings_ || lastRoomName_.empty()) return false;
+  // A reconnect already under way is told to rejoin once it is welcomed.
+  if (state_ == State::Connecting || state_ == State::Welcoming) {
+    rejoinAfterWelcome_ = true;
+    return true;
+  }
+  return StartConnection(true);
+}
+
+bool RoomClient::StartConnection(bool rejoinAfterWelcome) {
+  if (state_ != State::Disconnected) return false;
+  state_ = State::Connecting;
+  opened_ = false;
+  refusedHello_ = false;
+  rejoinAfterWelcome_ = rejoinAfterWelcome;
+  lastPingSent_.reset();
+  transport_->Connect(settings_.serverUrl);
+  return true;
+}
+
+void RoomClient::Disconnect() {
+  if (state_ == State::Disconnected || state_ == State::Disconnecting) return;
+  state_ = State::Disconnecting;
+  transport_->Close();
+}
+
+void RoomClient::SetNickname(std::string nickname) {
+  settings_.nickname = std::move(nickname);
+  if (state_ == State::Connected) SendMessage(net::SetNickname{settings_.nickname});
+}
+
+void RoomClient::SendMessage(const ClientMessage& message) { transport_->Send(EncodeFrame(message)); }
+
+// ---- rooms ------------------------------------------------------------------------------------
+
+bool RoomClient::CanRequestRoom(std::string_view what) {
+  if (state_ != State::Connected || room_ || roomRequestPending_) {
+    host_.Log(std::string(what) + " not sent: " +
+              (state_ != State::Connected ? "not connected" : room_ ? "already in a room" : "a room request is pending"));
+    return false;
+  }
+  return true;
+}
+
+bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
+  if (!CanRequestRoom("Create room")) return false;
+  roomRequestPending_ = true;
+  SendMessage(net::CreateRoom{name, options});
+  return true;
+}
+
+bool RoomClient::JoinRoom(const std::string& name) {
+  if (!CanRequestRoom("Join room")) return false;
+  roomRequestPending_ = true;
+  SendMessage(net::JoinRoom{name});
+  return true;
+}
+
+bool RoomClient::JoinRandomRoom() {
+  if (!CanRequestRoom("Join random room")) return false;
+  roomRequestPending_ = true;
+  SendMessage(net::JoinRandomRoom{});
+  return true;
+}
+
+bool RoomClient::RejoinRoom(const std::string& name) {
+  if (!CanRequestRoom("Rejoin room")) return false;
+  roomRequestPending_ = true;
+  SendMessage(net::RejoinRoom{name});
+  return true;
+}
+
+bool RoomClient::LeaveRoom(LeaveMode mode) {
+  if (!InRoom() || state_ != State::Connected) return false;
+  leaving_ = true;
+  SendMessage(net::LeaveRoom{mode == LeaveMode::BecomeInactive});
+  return true;
+}
+
+namespace {
+const std::string kEmptyText;
+const RoomProperties kNoProperties;
+const std::vector<Player> kNoPlayers;
+}  // namespace
+
+const std::string& RoomClient::RoomName() const { return room_ ? room_->state.name : kEmptyText; }
+int RoomClient::MaxPlayers() const { return room_ ? room_->state.options.maxPlayers : 0; }
+bool RoomClient::IsRoomOpen() const { return room_ && room_->state.options.open; }
+bool RoomClient::IsRoomVisible() const { return room_ && room_->state.options.visible; }
+int32_t RoomClient::PlayerTtlMs() const { return room_ ? room_->state.options.playerTtlMs : 0; }
+int32_t RoomClient::EmptyTtlMs() const { return room_ ? room_->state.options.emptyTtlMs : 0; }
+const RoomProperties& RoomClient::Properties() const { return room_ ? room_->state.options.properties : kNoProperties; }
+const std::vector<Player>& RoomClient::Players() const { return room_ ? room_->state.players : kNoPlayers; }
+
+const Player* RoomClient::FindPlayer(ActorNumber actor) const {
+  if (!room_) return nullptr;
+  for (const auto& player : room_->state.players) {
+    if (player.actor == actor) return &player;
+  }
+  return nullptr;
+}
+
+Player* RoomClient::FindPlayerMutable(ActorNumber actor) { return const_cast<Player*>(FindPlayer(actor)); }
+
+const Player* RoomClient::LocalPlayer() const { return room_ ? FindPlayer(room_->localActor) : nullptr; }
+
+void RoomClient::SendRoomOptions(SetRoomOptions options) {
+  if (!InRoom()) return;
+  SendMessage(options);
+}
+
+void RoomClient::SetRoomOpen(bool open) {
+  SetRoomOptions options;
+  options.open = open;
+  SendRoomOptions(std::move(options));
+}
+
+void RoomClient::SetRoomVisible(bool visible) {
+  SetRoomOptions options;
+  options.visible = visible;
+  SendRoomOptions(std::move(options));
+}
+
+void RoomClient::SetPlayerTtl(int32_t ms) {
+  SetRoomOptions options;
+  options.playerTtlMs = ms;
+  SendRoomOptions(std::move(options));
+}
+
+void RoomClient::SetEmptyRoomTtl(int32_t ms) {
+  SetRoomOptions options;
+  options.emptyTtlMs = ms;
+  SendRoomOptions(std::move(options));
+}
+
+void RoomClient::SetCustomProperties(const RoomProperties& properties) {
+  SetRoomOptions options;
+  options.properties = properties;
+  SendRoomOptions(std::move(options));
+}
+
+// ---- scene sync and networked creation --------------------------------------------------------
+
+void RoomClient::LoadLevel(int32_t sceneIndex) {
+  if (IsMasterClient()) SendMessage(LoadScene{sceneIndex});
+  host_.LoadScene(sceneIndex);
+}
+
+NetIdentity* RoomClient::Instantiate(const std::string& path, float x, float y, float z) {
+  if (!InRoom()) {
+    host_.Log("Instantiate " + path + " skipped: not in a room");
+    return nullptr;
+  }
+  if (path.compare(0, kTemplateFolder.size(), kTemplateFolder) != 0) {
+    host_.Log("Instantiate " + path + " skipped: templates live under " + std::string(kTemplateFolder));
+    return nullptr;
+  }
+  const ViewId counterMask = kFirstCreatedView - 1;
+  if (createdCounter_ >= counterMask || room_->localActor >= (1 << (32 - kCreatedViewShift))) {
+    host_.Log("Instantiate " + path + " skipped: no identities left for this player");
+    return nullptr;
+  }
+  const ViewId view = (static_cast<ViewId>(room_->localActor) << kCreatedViewShift) | (createdCounter_ + 1);
+  NetIdentity* identity = host_.CreateFromTemplate(path, x, y, z, view);
+  if (!identity) {
+    host_.Log("Instantiate " + path + " skipped: no such template");
+    return nullptr;
+  }
+  ++createdCounter_;
+  Register(*identity);
+  SendMessage(CreateObject{view, path, x, y, z});
+  return identity;
+}
+
+// ---- room-wide actions ------------------------------------------------------------------------
+
+void RoomClient::Send(NetIdentity& identity, const std::string& name, ActionTarget target, ActionArgs args) {
+  if (!InRoom() || state_ != State::Connected) {
+    host_.Log("Action " + name + " on view " + ViewText(identity.View()) + " lost: not in a room");
+    return;
+  }
+  if (identity.View() == 0) {
+    DropAction(0, name, "the identity has no view");
+    return;
+  }
+  switch (target) {
+    case ActionTarget::All:
+    case ActionTarget::AllBuffered:
+      RunAction(identity, name, args);
+      break;
+    case ActionTarget::Master:
+      if (IsMasterClient()) {
+        RunAction(identity, name, args);
+        return;
+      }
+      break;
+    case ActionTarget::OthersBuffered:
+    case ActionTarget::AllViaServer:
+      break;
+  }
+  // The handler above may have left the room or dropped the connection.
+  if (!InRoom() || state_ != State::Connected) return;
+  SendMessage(SendAction{identity.View(), name, target, std::move(args)});
+}
+
+void RoomClient::RunAction(NetIdentity& identity, const std::string& name, const ActionArgs& args) {
+  switch (identity.Invoke(name, args)) {
+    case NetIdentity::InvokeResult::Ran: return;
+    case NetIdentity::InvokeResult::NoHandler: DropAction(identity.View(), name, "no handler"); return;
+    case NetIdentity::InvokeResult::ArgumentsMismatch:
+      DropAction(identity.View(), name, "arguments do not match the handler");
+      return;
+  }
+}
+
+void RoomClient::DropAction(ViewId view, const std::string& name, std::string_view why) {
+  host_.Log("Dropped action " + name + " on view " + ViewText(view) + ": " + std::string(why));
+}
+
+// ---- identities -------------------------------------------------------------------------------
+
+namespace {
+NetIdentity* Live(const platform::WeakRef<platform::Component>& ref) {
+  platform::Component* component = ref.Get();
+  return component && !component->IsDestroyed() ? static_cast<NetIdentity*>(component) : nullptr;
+}
+}  // namespace
+
+void RoomClient::Register(NetIdentity& identity) {
+  const ViewId view = identity.View();
+  if (view == 0) return;
+  auto it = identities_.find(view);
+  if (it != identities_.end()) {
+    NetIdentity* known = Live(it->second);
+    if (known == &identity) return;
+    if (known && known->View() == view) {
+      host_.Log("Two identities share view " + ViewText(view) + "; actions go to the first");
+      return;
+    }
+  }
+  identities_.insert_or_assign(view, identity.Ref());
+}
+
+void RoomClient::Unregister(NetIdentity& identity) {
+  auto it = identities_.find(identity.View());
+  if (it != identities_.end() && it->second.Get() == &identity) identities_.erase(it);
+}
+
+NetIdentity* RoomClient::FindIdentity(ViewId view) {
+  if (view == 0) return nullptr;
+  auto it = identities_.find(view);
+  if (it != identities_.end()) {
+    NetIdentity* known = Live(it->second);
+    if (known && known->View() == view) return known;
+    identities_.erase(it);
+  }
+  NetIdentity* found = host_.FindIdentityInScene(view);
+  if (found) identities_.insert_or_assign(view, found->Ref());
+  return found;
+}
+
+void RoomClient::DestroyCreatedObjects(ActorNumber owner) {
+  std::vector<NetIdentity*> doomed;
+  for (auto it = identities_.begin(); it != identities_.end();) {
+    NetIdentity* identity = Live(it->second);
+    if (!identity) {
+      it = identities_.erase(it);
+      continue;
+    }
+    if (it->first >= kFirstCreatedView && identity->View() == it->first && (owner == 0 || identity->Creator() == owner)) {
+      doomed.push_back(identity);
+    }
+    ++it;
+  }
+  // In creation order, so that every peer destroys (and logs) in the same order.
+  std::sort(doomed.begin(), doomed.end(), [](NetIdentity* a, NetIdentity* b) { return a->View() < b->View(); });
+  for (NetIdentity* identity : doomed) {
+    Unregister(*identity);
+    host_.Destroy(*identity);
+  }
+}
+
+// ---- incoming ---------------------------------------------------------------------------------
+
+void RoomClient::Handle(const ServerMessage& message) {
+  std::visit([this](const auto& value) { Handle(value); }, message);
+}
+
+void RoomClient::Handle(const TransportClosed& closed) {
+  DisconnectCause cause = state_ == State::Disconnecting ? DisconnectCause::ClientRequest
+                          : refusedHello_                ? DisconnectCause::ServerRefused
+                          : opened_                      ? DisconnectCause::ConnectionLost
+                                                         : DisconnectCause::ConnectFailed;
+  if (state_ == State::Disconnected) return;
+  state_ = State::Disconnected;
+  rejoinAfterWelcome_ = false;
+  roomRequestPending_ = false;
+  if (cause != DisconnectCause::ClientRequest) host_.Log("Disconnected from the room service: " + closed.reason);
+  ForgetRoom();
+  Notify([cause](RoomListener& l) { l.OnDisconnected(cause); });
+}
+
+void RoomClient::Handle(const Welcome& message) {
+  if (state_ != State::Welcoming) return;
+  state_ = State::Connected;
+  region_ = message.region;
+  Notify([](RoomListener& l) { l.OnConnected(); });
+  if (rejoinAfterWelcome_ && state_ == State::Connected && !room_ && !roomRequestPending_) {
+    rejoinAfterWelcome_ = false;
+    roomRequestPending_ = true;
+    SendMessage(net::RejoinRoom{lastRoomName_});
+  }
+}
+
+void RoomClient::Handle(const Joined& message) {
+  roomRequestPending_ = false;
+  const bool known = std::any_of(message.room.players.begin(), message.room.players.end(),
+                                 [&](const Player& p) { return p.actor == message.localActor; });
+  if (!known || message.localActor <= 0) {
+    host_.Log("Joined message skipped: the local actor " + std::to_string(message.localActor) +
+              " is not in the player list");
+    return;
+  }
+  room_ = CurrentRoom{message.room, message.localActor};
+  leaving_ = false;
+  std::sort(room_->state.players.begin(), room_->state.players.end(),
+            [](const Player& a, const Player& b) { return a.actor < b.actor; });
+  lastRoomName_ = message.room.name;
+  Notify([](RoomListener& l) { l.OnJoinedRoom(); });
+}
+
+void RoomClient::Handle(const OperationFailed& message) {
+  switch (message.operation) {
+    case Operation::Create:
+      roomRequestPending_ = false;
+      Notify([&](RoomListener& l) { l.OnCreateRoomFailed(message.code, message.message); });
+      break;
+    case Operation::Join:
+    case Operation::JoinRandom:
+    case Operation::Rejoin:
+      roomRequestPending_ = false;
+      Notify([&](RoomListener& l) { l.OnJoinRoomFailed(message.code, message.message); });
+      break;
+    case Operation::Hello:
+      refusedHello_ = true;
+      host_.Log("Room service refused the connection: " + message.message);
+      break;
+    case Operation::Leave:
+      leaving_ = false;
+      host_.Log("Leaving the room failed: " + message.message);
+      break;
+    case Operation::SetOptions:
+    case Operation::Other:
+      host_.Log("Room service request failed: " + message.message);
+      break;
+  }
+}
+
+void RoomClient::Handle(const Refused& message) { host_.Log("Room service refused a message: " + message.reason); }
+
+void RoomClient::Handle(const PlayerEntered& message) {
+  if (!room_ || message.player.actor <= 0) return;
+  auto& players = room_->state.players;
+  if (Player* existing = FindPlayerMutable(message.player.actor)) {
+    *existing = message.player;
+    existing->active = true;
+  } else {
+    auto at = std::lower_bound(players.begin(), players.end(), message.player.actor,
+                               [](const Player& p, ActorNumber actor) { return p.actor < actor; });
+    players.insert(at, message.player)->active = true;
+  }
+  Player entered = *FindPlayer(message.player.actor);
+  Notify([&](RoomListener& l) { l.OnPlayerEnteredRoom(entered); });
+}
+
+void RoomClient::Handle(const PlayerLeft& message) {
+  if (!room_) return;
+  Player* player = FindPlayerMutable(message.actor);
+  if (!player) {
+    host_.Log("Player-left message skipped: no actor " + std::to_string(message.actor) + " in the room");
+    return;
+  }
+  Player left = *player;
+  left.active = false;
+  if (message.inactive) {
+    player->active = false;
+  } else {
+    auto& players = room_->state.players;
+    players.erase(players.begin() + (player - players.data()));
+  }
+  Notify([&](RoomListener& l) { l.OnPlayerLeftRoom(left, message.inactive); });
+}
+
+void RoomClient::Handle(const MasterChanged& message) {
+  if (!room_) return;
+  const Player* master = FindPlayer(message.master);
+  if (!master) {
+    host_.Log("Master change skipped: no actor " + std::to_string(message.master) + " in the room");
+    return;
+  }
+  room_->state.master = message.master;
+  Player copy = *master;
+  Notify([&](RoomListener& l) { l.OnMasterClientSwitched(copy); });
+}
+
+void RoomClient::Handle(const RoomOptionsChanged& message) {
+  if (!room_) return;
+  room_->state.options = message.options;
+  Notify([](RoomListener& l) { l.OnRoomPropertiesChanged(); });
+}
+
+void RoomClient::Handle(const NicknameChanged& message) {
+  if (Player* player = FindPlayerMutable(message.actor)) player->nickname = message.nickname;
+}
+
+void RoomClient::Handle(const ActionDelivered& message) {
+  if (!InRoom()) return;
+  NetIdentity* identity = FindIdentity(message.view);
+  if (!identity) {
+    DropAction(message.view, message.name, "unknown view");
+    return;
+  }
+  RunAction(*identity, message.name, message.args);
+}
+
+void RoomClient::Handle(const SceneSwitched& message) {
+  if (!InRoom() || !syncScene_) return;
+  // The master loaded its own switch when it made it; a replay (rejoin) loads it again.
+  if (message.sender == room_->localActor && !message.replayed) return;
+  host_.LoadScene(message.sceneIndex);
+}
+
+void RoomClient::Handle(const ObjectCreated& message) {
+  if (!InRoom()) return;
+  const bool ownCreation = message.creator == room_->localActor;
+  if (ownCreation && !message.replayed) return;  // made locally when it was sent
+  auto skip = [&](std::string_view why) {
+    host_.Log("Creation of " + message.path + " with view " + ViewText(message.view) + " skipped: " + std::string(why));
+  };
+  if (message.creator <= 0 || message.view < kFirstCreatedView ||
+      (message.view >> kCreatedViewShift) != static_cast<ViewId>(message.creator)) {
+    return skip("the view does not belong to its creator");
+  }
+  if (FindIdentity(message.view)) return skip("the view is taken");
+  if (message.path.compare(0, kTemplateFolder.size(), kTemplateFolder) != 0) return skip("not a template path");
+  NetIdentity* identity = host_.CreateFromTemplate(message.path, message.x, message.y, message.z, message.view);
+  if (!identity) return skip("no such template");
+  Register(*identity);
+  if (ownCreation) createdCounter_ = std::max(createdCounter_, message.view & (kFirstCreatedView - 1));
+}
+
+void RoomClient::Handle(const ObjectsDestroyed& message) {
+  if (!InRoom()) return;
+  if (message.owner <= 0) {
+    host_.Log("Destroy of created objects skipped: bad owner " + std::to_string(message.owner));
+    return;
+  }
+  DestroyCreatedObjects(message.owner);
+}
+
+void RoomClient::Handle(const LeftRoom&) {
+  if (!room_) return;
+  ForgetRoom();
+  Notify([](RoomListener& l) { l.OnLeftRoom(); });
+}
+
+void RoomClient::Handle(const Pong& message) {
+  const uint64_t sent = message.clientTimeUs;
+  const uint64_t now = Microseconds(now_);
+  if (sent > now) return;
+  pingMs_ = static_cast<int32_t>(std::min<uint64_t>((now - sent) / 1000, INT32_MAX));
+}
+
+// Created objects go with the room: a rejoin replays their creation.
+void RoomClient::ForgetRoom() {
+  if (room_) DestroyCreatedObjects(0);
+  room_.reset();
+  leaving_ = false;
+}
+
+}  // namespace wabah::net
