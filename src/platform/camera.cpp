@@ -1,0 +1,37 @@
+#include "platform/camera.h"
+
+#include "platform/app.h"
+
+namespace wabah::platform {
+
+void Camera::SetOrthographicSize(float size) {
+  if (size == orthographicSize_) return;
+  orthographicSize_ = size;
+  MarkChanged();
+}
+
+Vector3 Camera::Position() const { return Object().Position(); }
+
+void Camera::SetPosition(Vector3 position) { Object().SetPosition(position); }
+
+int Camera::PixelWidth() const { return GetApp().GetWindow().Width(); }
+
+int Camera::PixelHeight() const { return GetApp().GetWindow().Height(); }
+
+float Camera::WorldPerPixel() const { return 2 * orthographicSize_ / static_cast<float>(PixelHeight()); }
+
+Vector3 Camera::ScreenToWorld(Vector2 screen) const {
+  float scale = WorldPerPixel();
+  Vector3 centre = Position();
+  return {centre.x + (screen.x - PixelWidth() / 2.0f) * scale,
+          centre.y - (screen.y - PixelHeight() / 2.0f) * scale, 0};
+}
+
+Vector2 Camera::WorldToScreen(Vector3 world) const {
+  float scale = WorldPerPixel();
+  Vector3 centre = Position();
+  return {PixelWidth() / 2.0f + (world.x - centre.x) / scale,
+          PixelHeight() / 2.0f - (world.y - centre.y) / scale};
+}
+
+}  // namespace wabah::platform
