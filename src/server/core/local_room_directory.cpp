@@ -1,0 +1,54 @@
+#include "server/core/local_room_directory.h"
+
+namespace wabah::server {
+
+bool LocalRoomDirectory::Reserve(const std::string& name, ShardIndex shard) {
+  std::lock_guard lock(mutex_);
+  return rooms_.try_emplace(name, Entry{shard, false}).second;
+}
+
+void LocalRoomDirectory::Release(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(name);
+  if (it == rooms_.end()) return;
+  if (it->second.joinable) {
+    if (--joinableByShard_[it->second.shard] == 0) joinableByShard_.erase(it->second.shard);
+    --joinableTotal_;
+  }
+  rooms_.erase(it);
+}
+
+std::optional<ShardIndex> LocalRoomDirectory::Find(const std::string& name) const {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(name);
+  if (it == rooms_.end()) return std::nullopt;
+  return it->second.shard;
+}
+
+void LocalRoomDirectory::SetJoinable(const std::string& name, bool joinable) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(name);
+  if (it == rooms_.end() || it->second.joinable == joinable) return;
+  it->second.joinable = joinable;
+  const ShardIndex shard = it->second.shard;
+  if (joinable) {
+    ++joinableByShard_[shard];
+    ++joinableTotal_;
+  } else {
+    if (--joinableByShard_[shard] == 0) joinableByShard_.erase(shard);
+    --joinableTotal_;
+  }
+}
+
+std::optional<ShardIndex> LocalRoomDirectory::PickShardWithJoinableRoom(uint64_t randomValue) const {
+  std::lock_guard lock(mutex_);
+  if (joinableTotal_ == 0) return std::nullopt;
+  uint64_t pick = randomValue % joinableTotal_;
+  for (const auto& [shard, count] : joinableByShard_) {
+    if (pick < count) return shard;
+    pick -= count;
+  }
+  return std::nullopt;
+}
+
+}  // namespace wabah::server
