@@ -1,0 +1,88 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/wire_messages.h"
+#include "server/core/retained_log.h"
+
+namespace wabah::server {
+
+using ConnectionId = uint64_t;
+
+// One place in a room's player list. A seat outlives its connection while the player is
+// inactive; the user key is what lets a new connection take it back.
+struct Seat {
+  net::ActorNumber actor = 0;
+  std::string nickname;
+  std::string userKey;
+  bool active = true;
+  ConnectionId connection = 0;  // meaningful while active
+  std::chrono::steady_clock::time_point inactiveSince{};
+  uint32_t createdObjects = 0;
+};
+
+// A room's seats, master, options, stream numbering and retained log. It decides nothing about
+// messages; the core tells it what happened and reads who must hear about it.
+class Room {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  Room(std::string name, net::RoomOptions options, size_t retainedCapacity, TimePoint now);
+
+  const std::string& Name() const { return name_; }
+  const net::RoomOptions& Options() const { return options_; }
+  net::RoomOptions& MutableOptions() { return options_; }
+  net::ActorNumber Master() const { return master_; }
+
+  // A new player takes the next actor number, never used before in this room.
+  Seat& AddPlayer(std::string userKey, std::string nickname, ConnectionId connection);
+  Seat* FindSeat(net::ActorNumber actor);
+  Seat* FindSeatByKey(std::string_view userKey);
+  // Binds an existing seat to `connection`, whether it was inactive or held by an older one.
+  void Activate(Seat& seat, ConnectionId connection);
+  void Deactivate(Seat& seat, TimePoint now);
+  void RemoveSeat(net::ActorNumber actor, TimePoint now);
+
+  // Ordered by actor number.
+  const std::vector<Seat>& Seats() const { return seats_; }
+  std::span<const ConnectionId> ActiveConnections() const { return activeConnections_; }
+  bool HasActivePlayer() const { return !activeConnections_.empty(); }
+  bool HasFreePlace() const { return seats_.size() < options_.maxPlayers; }
+  // What a random join may pick.
+  bool Joinable() const { return options_.open && options_.visible && HasFreePlace(); }
+  // When the last active player went; meaningful while no player is active.
+  TimePoint EmptySince() const { return emptySince_; }
+
+  // Hands the master role to the lowest active actor when the master is not an active player
+  // (with nobody active the master stays); true when the master changed.
+  bool ElectMaster();
+
+  uint64_t NextSequence() { return nextSequence_++; }
+  RetainedLog& Log() { return log_; }
+
+  net::RoomState State() const;
+
+  // Bookkeeping of the core's list of rooms a random join may pick from.
+  bool listedJoinable = false;
+  size_t joinableIndex = 0;
+
+ private:
+  void RemoveActiveConnection(ConnectionId connection, TimePoint now);
+
+  std::string name_;
+  net::RoomOptions options_;
+  std::vector<Seat> seats_;
+  std::vector<ConnectionId> activeConnections_;
+  net::ActorNumber nextActor_ = 1;
+  net::ActorNumber master_ = 0;
+  uint64_t nextSequence_ = 1;
+  TimePoint emptySince_;
+  RetainedLog log_;
+};
+
+}  // namespace wabah::server
