@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "net/native/network_threads.h"
+#include "net/transport.h"
+
+namespace wabah::net {
+
+// The native client end of a room-service connection: a WebSocket (Beast) whose I/O runs on
+// network threads, with every event queued for `Poll` on the caller's thread.
+class WebSocketTransport final : public Transport {
+ public:
+  struct Options {
+    // Shared threads for many transports; none: the transport runs one thread of its own.
+    std::shared_ptr<NetworkThreads> threads;
+    std::chrono::milliseconds connectTimeout{10000};
+    size_t maxFrameBytes = 16 * 1024 * 1024;  // a larger incoming frame ends the connection
+  };
+
+  WebSocketTransport();
+  explicit WebSocketTransport(Options options);
+  ~WebSocketTransport() override;
+  WebSocketTransport(const WebSocketTransport&) = delete;
+  WebSocketTransport& operator=(const WebSocketTransport&) = delete;
+
+  // Connecting again abandons the previous connection: it is cut and its events are dropped.
+  void Connect(const std::string& url) override;
+  void Send(std::string frame) override;
+  void Close() override;
+  void Poll(TransportEvents& events) override;
+
+  // Blocks until an event is waiting for `Poll` or `timeout` has passed; true when one is.
+  bool WaitForEvents(std::chrono::milliseconds timeout);
+
+ private:
+  struct EventQueue;
+  class Connection;
+
+  Options options_;
+  std::shared_ptr<EventQueue> events_;
+  std::shared_ptr<Connection> connection_;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace wabah::net
