@@ -1,0 +1,68 @@
+#include "server/front/front_context.h"
+
+#include <boost/asio/post.hpp>
+#include <mutex>
+#include <random>
+
+#include "server/front/core_shard.h"
+
+namespace wabah::server {
+
+FrontContext::FrontContext(boost::asio::io_context& io, const ServerFrontSettings& settings)
+    : io_(io), settings_(settings), files_(settings.staticDir) {
+  std::random_device random;
+  const unsigned count = settings.threads > 0 ? settings.threads : 1;
+  shards_.reserve(count);
+  for (unsigned i = 0; i < count; ++i) {
+    const uint64_t seed = (uint64_t{random()} << 32) ^ random();
+    shards_.push_back(std::make_unique<CoreShard>(*this, static_cast<ShardIndex>(i), directory_, seed));
+  }
+}
+
+FrontContext::~FrontContext() = default;
+
+ShardIndex FrontContext::NextShard() {
+  return nextShard_.fetch_add(1, std::memory_order_relaxed) % static_cast<uint32_t>(shards_.size());
+}
+
+ConnectionId FrontContext::NextConnectionId() {
+  return nextConnection_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void FrontContext::StartShards() {
+  for (auto& shard : shards_) shard->Start();
+}
+
+void FrontContext::StopShards() {
+  for (auto& shard : shards_) shard->Stop();
+}
+
+void FrontContext::CollectStats(std::function<void(const CoreStats&)> done) {
+  struct Collection {
+    std::mutex mutex;
+    CoreStats sum;
+    size_t missing = 0;
+    std::function<void(const CoreStats&)> done;
+  };
+  auto collection = std::make_shared<Collection>();
+  collection->missing = shards_.size();
+  collection->done = std::move(done);
+  for (auto& shard : shards_) {
+    boost::asio::post(shard->GetStrand(), [collection, &shard = *shard] {
+      const CoreStats stats = shard.Core().Stats();
+      bool last = false;
+      {
+        std::lock_guard lock(collection->mutex);
+        collection->sum.rooms += stats.rooms;
+        collection->sum.connections += stats.connections;
+        collection->sum.actionsReceived += stats.actionsReceived;
+        collection->sum.deliveries += stats.deliveries;
+        collection->sum.refusals += stats.refusals;
+        last = --collection->missing == 0;
+      }
+      if (last) collection->done(collection->sum);
+    });
+  }
+}
+
+}  // namespace wabah::server

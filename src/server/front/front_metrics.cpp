@@ -1,0 +1,161 @@
+#include "server/front/front_metrics.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace wabah::server {
+namespace {
+
+using net::ErrorCode;
+
+constexpr ErrorCode kNamedCodes[] = {
+    ErrorCode::ProtocolVersionMismatch,
+    ErrorCode::MalformedMessage,
+    ErrorCode::UnknownMessageKind,
+    ErrorCode::FrameTooLarge,
+    ErrorCode::TextTooLong,
+    ErrorCode::RateLimited,
+    ErrorCode::InvalidArgument,
+    ErrorCode::NotConnected,
+    ErrorCode::NotInRoom,
+    ErrorCode::AlreadyInRoom,
+    ErrorCode::NotMaster,
+    ErrorCode::RoomNameTaken,
+    ErrorCode::RoomNotFound,
+    ErrorCode::RoomFull,
+    ErrorCode::RoomClosed,
+    ErrorCode::NoRandomRoom,
+    ErrorCode::NoSeatToRejoin,
+    ErrorCode::SeatIsInactive,
+    ErrorCode::TooManyRooms,
+    ErrorCode::RetainedLogFull,
+    ErrorCode::SendQueueFull,
+    ErrorCode::ServerShuttingDown,
+};
+
+uint64_t ResidentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t sizePages = 0, residentPages = 0;
+  if (!(statm >> sizePages >> residentPages)) return 0;
+  return residentPages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+uint64_t ThreadCount() {
+  uint64_t count = 0;
+  if (DIR* tasks = opendir("/proc/self/task")) {
+    while (const dirent* entry = readdir(tasks)) {
+      if (entry->d_name[0] != '.') ++count;
+    }
+    closedir(tasks);
+  }
+  return count;
+}
+
+void Metric(std::string& out, std::string_view name, std::string_view type, std::string_view help,
+            uint64_t value) {
+  out.append("# HELP ").append(name).append(" ").append(help).append("\n");
+  out.append("# TYPE ").append(name).append(" ").append(type).append("\n");
+  out.append(name).append(" ").append(std::to_string(value)).append("\n");
+}
+
+}  // namespace
+
+std::string_view ErrorCodeName(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::None:
+      return "None";
+    case ErrorCode::ProtocolVersionMismatch:
+      return "ProtocolVersionMismatch";
+    case ErrorCode::MalformedMessage:
+      return "MalformedMessage";
+    case ErrorCode::UnknownMessageKind:
+      return "UnknownMessageKind";
+    case ErrorCode::FrameTooLarge:
+      return "FrameTooLarge";
+    case ErrorCode::TextTooLong:
+      return "TextTooLong";
+    case ErrorCode::RateLimited:
+      return "RateLimited";
+    case ErrorCode::InvalidArgument:
+      return "InvalidArgument";
+    case ErrorCode::NotConnected:
+      return "NotConnected";
+    case ErrorCode::NotInRoom:
+      return "NotInRoom";
+    case ErrorCode::AlreadyInRoom:
+      return "AlreadyInRoom";
+    case ErrorCode::NotMaster:
+      return "NotMaster";
+    case ErrorCode::RoomNameTaken:
+      return "RoomNameTaken";
+    case ErrorCode::RoomNotFound:
+      return "RoomNotFound";
+    case ErrorCode::RoomFull:
+      return "RoomFull";
+    case ErrorCode::RoomClosed:
+      return "RoomClosed";
+    case ErrorCode::NoRandomRoom:
+      return "NoRandomRoom";
+    case ErrorCode::NoSeatToRejoin:
+      return "NoSeatToRejoin";
+    case ErrorCode::SeatIsInactive:
+      return "SeatIsInactive";
+    case ErrorCode::TooManyRooms:
+      return "TooManyRooms";
+    case ErrorCode::RetainedLogFull:
+      return "RetainedLogFull";
+    case ErrorCode::SendQueueFull:
+      return "SendQueueFull";
+    case ErrorCode::ServerShuttingDown:
+      return "ServerShuttingDown";
+  }
+  return "Other";
+}
+
+size_t FrontMetrics::Slot(ErrorCode code) {
+  const auto value = static_cast<size_t>(code);
+  return value < kCodeSlots ? value : kCodeSlots - 1;
+}
+
+void FrontMetrics::CountRefusal(ErrorCode code) {
+  refusals_[Slot(code)].fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t FrontMetrics::Refusals(ErrorCode code) const {
+  return refusals_[Slot(code)].load(std::memory_order_relaxed);
+}
+
+std::string FrontMetrics::Render(const CoreStats& cores) const {
+  std::string out;
+  out.reserve(4096);
+  const int64_t connections = Connections();
+  Metric(out, "wabah_connections", "gauge", "Open room-service connections.",
+         connections > 0 ? static_cast<uint64_t>(connections) : 0);
+  Metric(out, "wabah_rooms", "gauge", "Rooms over all shards.", cores.rooms);
+  Metric(out, "wabah_actions_received_total", "counter", "Actions received from peers.",
+         cores.actionsReceived);
+  Metric(out, "wabah_deliveries_total", "counter", "Room-stream messages handed to recipients.",
+         cores.deliveries);
+
+  out.append("# HELP wabah_refusals_total Messages or connections the service refused, by reason.\n");
+  out.append("# TYPE wabah_refusals_total counter\n");
+  uint64_t named = 0;
+  for (const ErrorCode code : kNamedCodes) {
+    const uint64_t count = Refusals(code);
+    named += count;
+    out.append("wabah_refusals_total{reason=\"").append(ErrorCodeName(code)).append("\"} ");
+    out.append(std::to_string(count)).append("\n");
+  }
+  uint64_t all = 0;
+  for (const auto& slot : refusals_) all += slot.load(std::memory_order_relaxed);
+  out.append("wabah_refusals_total{reason=\"Other\"} ").append(std::to_string(all - named)).append("\n");
+
+  Metric(out, "process_resident_memory_bytes", "gauge", "Resident memory of the server process.",
+         ResidentBytes());
+  Metric(out, "wabah_threads", "gauge", "Threads of the server process.", ThreadCount());
+  return out;
+}
+
+}  // namespace wabah::server

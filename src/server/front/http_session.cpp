@@ -1,0 +1,170 @@
+#include "server/front/http_session.h"
+
+#include <spdlog/spdlog.h>
+
+#include <boost/asio/post.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "server/front/web_socket_session.h"
+
+namespace wabah::server {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+
+constexpr auto kRequestTimeout = std::chrono::seconds(30);
+constexpr unsigned kHeaderLimit = 8 * 1024;
+constexpr unsigned kBodyLimit = 4 * 1024;
+
+beast::string_view Bv(std::string_view text) { return {text.data(), text.size()}; }
+
+template <class Body>
+void AddCommonHeaders(http::response<Body>& response) {
+  response.set(http::field::server, "wabah-server");
+  // Cross-origin isolation: the web client needs it for precise timers (and threads later).
+  response.set("Cross-Origin-Opener-Policy", "same-origin");
+  response.set("Cross-Origin-Embedder-Policy", "require-corp");
+  response.set("X-Content-Type-Options", "nosniff");
+}
+
+http::response<http::string_body> TextResponse(const http::request<http::string_body>& request,
+                                               http::status status, std::string body,
+                                               std::string_view contentType = "text/plain; charset=utf-8") {
+  http::response<http::string_body> response{status, request.version()};
+  AddCommonHeaders(response);
+  response.set(http::field::content_type, Bv(contentType));
+  response.keep_alive(request.keep_alive());
+  // A HEAD answer tells the length of the body it leaves out.
+  const size_t size = body.size();
+  if (request.method() != http::verb::head) response.body() = std::move(body);
+  response.content_length(size);
+  return response;
+}
+
+std::string_view PathOf(std::string_view target) {
+  const auto query = target.find('?');
+  return query == std::string_view::npos ? target : target.substr(0, query);
+}
+
+}  // namespace
+
+HttpSession::HttpSession(FrontContext& front, asio::ip::tcp::socket socket)
+    : front_(front), stream_(std::move(socket)) {}
+
+void HttpSession::Run() {
+  asio::post(stream_.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
+}
+
+void HttpSession::ReadRequest() {
+  parser_.emplace();
+  parser_->header_limit(kHeaderLimit);
+  parser_->body_limit(kBodyLimit);
+  stream_.expires_after(kRequestTimeout);
+  http::async_read(stream_, buffer_, *parser_,
+                   [self = shared_from_this()](beast::error_code error, size_t) { self->OnRequest(error); });
+}
+
+void HttpSession::OnRequest(beast::error_code error) {
+  if (error == http::error::end_of_stream) {
+    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, error);
+    return;
+  }
+  if (error) return;  // a broken or timed-out request: just close
+
+  const auto& request = parser_->get();
+  const std::string_view target(request.target().data(), request.target().size());
+  const std::string_view path = PathOf(target);
+
+  if (beast::websocket::is_upgrade(request)) {
+    if (path == "/ws") return Upgrade();
+    return Send(TextResponse(request, http::status::not_found, "not found\n"));
+  }
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    auto response = TextResponse(request, http::status::method_not_allowed, "method not allowed\n");
+    response.set(http::field::allow, "GET, HEAD");
+    return Send(std::move(response));
+  }
+  if (path == "/healthz") return Send(TextResponse(request, http::status::ok, "ok"));
+  if (path == "/metrics") return ServeMetrics();
+  if (path == "/ws") {
+    auto response = TextResponse(request, http::status::upgrade_required, "WebSocket upgrade required\n");
+    response.set(http::field::upgrade, "websocket");
+    return Send(std::move(response));
+  }
+
+  const auto file = front_.Files().Resolve(target);
+  http::file_body::value_type body;
+  if (file) body.open(file->c_str(), beast::file_mode::scan, error);
+  if (!file || error) return Send(TextResponse(request, http::status::not_found, "not found\n"));
+
+  const auto size = body.size();
+  const auto contentType = StaticFiles::ContentType(*file);
+  if (request.method() == http::verb::head) {
+    http::response<http::empty_body> response{http::status::ok, request.version()};
+    AddCommonHeaders(response);
+    response.set(http::field::content_type, Bv(contentType));
+    response.set(http::field::cache_control, "no-cache");
+    response.content_length(size);
+    response.keep_alive(request.keep_alive());
+    return Send(std::move(response));
+  }
+  http::response<http::file_body> response{std::piecewise_construct, std::make_tuple(std::move(body)),
+                                           std::make_tuple(http::status::ok, request.version())};
+  AddCommonHeaders(response);
+  response.set(http::field::content_type, Bv(contentType));
+  response.set(http::field::cache_control, "no-cache");
+  response.content_length(size);
+  response.keep_alive(request.keep_alive());
+  Send(std::move(response));
+}
+
+void HttpSession::Upgrade() {
+  stream_.expires_never();
+  const ConnectionId id = front_.NextConnectionId();
+  auto session = std::make_shared<WebSocketSession>(front_, stream_.release_socket(), id);
+  session->Start(parser_->release());
+}
+
+void HttpSession::ServeMetrics() {
+  const auto& request = parser_->get();
+  auto head = std::make_shared<http::request<http::string_body>>();
+  head->version(request.version());
+  head->method(request.method());
+  head->keep_alive(request.keep_alive());
+  front_.CollectStats([self = shared_from_this(), head](const CoreStats& stats) {
+    std::string body = self->front_.Metrics().Render(stats);
+    asio::post(self->stream_.get_executor(), [self, head, body = std::move(body)]() mutable {
+      self->Send(
+          TextResponse(*head, http::status::ok, std::move(body), "text/plain; version=0.0.4; charset=utf-8"));
+    });
+  });
+}
+
+template <class Response>
+void HttpSession::Send(Response response) {
+  auto owned = std::make_shared<Response>(std::move(response));
+  response_ = owned;
+  http::async_write(stream_, *owned,
+                    [self = shared_from_this(), close = owned->need_eof()](beast::error_code error, size_t) {
+                      self->OnWritten(close, error);
+                    });
+}
+
+void HttpSession::OnWritten(bool close, beast::error_code error) {
+  response_.reset();
+  if (error) return;
+  if (close) {
+    stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, error);
+    return;
+  }
+  ReadRequest();
+}
+
+}  // namespace wabah::server

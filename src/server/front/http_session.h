@@ -1,0 +1,40 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <memory>
+#include <optional>
+
+#include "server/front/front_context.h"
+
+namespace wabah::server {
+
+// A connection before it becomes a WebSocket: answers /healthz, /metrics and static files,
+// keeps the connection alive between requests, and hands an upgrade on /ws to a
+// WebSocketSession.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(FrontContext& front, boost::asio::ip::tcp::socket socket);
+
+  void Run();
+
+ private:
+  void ReadRequest();
+  void OnRequest(boost::beast::error_code error);
+  void Upgrade();
+  void ServeMetrics();
+  template <class Response>
+  void Send(Response response);
+  void OnWritten(bool close, boost::beast::error_code error);
+
+  FrontContext& front_;
+  boost::beast::tcp_stream stream_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  std::shared_ptr<void> response_;  // the response being written
+};
+
+}  // namespace wabah::server

@@ -1,0 +1,72 @@
+#include "server/front/listener.h"
+
+#include <spdlog/spdlog.h>
+
+#include <boost/asio/post.hpp>
+#include <chrono>
+
+#include "server/front/http_session.h"
+
+namespace wabah::server {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+Listener::Listener(FrontContext& front)
+    : front_(front), strand_(asio::make_strand(front.Io())), acceptor_(strand_), retry_(strand_) {}
+
+bool Listener::Open(const std::string& address, uint16_t port, std::string& error) {
+  boost::system::error_code ec;
+  const auto ip = asio::ip::make_address(address, ec);
+  if (ec) {
+    error = "not an IP address: " + address;
+    return false;
+  }
+  const tcp::endpoint endpoint(ip, port);
+  acceptor_.open(endpoint.protocol(), ec);
+  if (!ec) acceptor_.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
+  if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) {
+    error = "cannot listen on " + address + ":" + std::to_string(port) + ": " + ec.message();
+    return false;
+  }
+  port_ = acceptor_.local_endpoint().port();
+  return true;
+}
+
+void Listener::Start() {
+  asio::post(strand_, [self = shared_from_this()] { self->AcceptNext(); });
+}
+
+void Listener::Stop() {
+  asio::post(strand_, [self = shared_from_this()] {
+    boost::system::error_code ignored;
+    self->retry_.cancel();
+    self->acceptor_.close(ignored);
+  });
+}
+
+void Listener::AcceptNext() {
+  // Each connection gets its own strand, so its reads and writes never need a lock.
+  acceptor_.async_accept(asio::make_strand(front_.Io()),
+                         [self = shared_from_this()](boost::system::error_code error, tcp::socket socket) {
+                           if (error == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
+                           if (error) {
+                             // Out of descriptors and the like: wait a moment instead of spinning on the
+                             // error.
+                             spdlog::warn("accept failed: {}", error.message());
+                             self->retry_.expires_after(std::chrono::milliseconds(50));
+                             self->retry_.async_wait([self](boost::system::error_code waitError) {
+                               if (!waitError) self->AcceptNext();
+                             });
+                             return;
+                           }
+                           boost::system::error_code ignored;
+                           socket.set_option(tcp::no_delay(true), ignored);
+                           std::make_shared<HttpSession>(self->front_, std::move(socket))->Run();
+                           self->AcceptNext();
+                         });
+}
+
+}  // namespace wabah::server

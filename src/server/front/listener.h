@@ -1,0 +1,34 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "server/front/front_context.h"
+
+namespace wabah::server {
+
+// Accepts connections on the server's port; each one starts as an HTTP session on its own
+// strand.
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  explicit Listener(FrontContext& front);
+
+  bool Open(const std::string& address, uint16_t port, std::string& error);
+  uint16_t Port() const { return port_; }
+  void Start();
+  void Stop();
+
+ private:
+  void AcceptNext();
+
+  FrontContext& front_;
+  Strand strand_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer retry_;
+  uint16_t port_ = 0;
+};
+
+}  // namespace wabah::server

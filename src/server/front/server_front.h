@@ -1,0 +1,46 @@
+#pragma once
+
+// The network front of wabah-server: HTTP and WebSocket on one port. It only moves frames; the
+// room service cores (one per thread) decide everything about rooms.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "server/core/service_limits.h"
+
+namespace wabah::server {
+
+struct ServerFrontSettings {
+  std::string bindAddress = "0.0.0.0";
+  uint16_t port = 8080;  // 0: the system picks a free port
+  std::string staticDir;
+  std::string region = "local";
+  unsigned threads = 1;  // also the number of core shards
+  std::chrono::milliseconds idleTimeout{15000};
+  ServiceLimits limits;
+};
+
+class ServerFront {
+ public:
+  explicit ServerFront(ServerFrontSettings settings);
+  ~ServerFront();
+  ServerFront(const ServerFront&) = delete;
+  ServerFront& operator=(const ServerFront&) = delete;
+
+  // Binds the port. On failure returns false and sets `error`.
+  bool Listen(std::string& error);
+  // The bound port (the chosen one when the settings asked for 0).
+  uint16_t Port() const;
+  // Serves on the configured number of threads until Stop, SIGINT or SIGTERM.
+  void Run();
+  // Safe from any thread.
+  void Stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace wabah::server
