@@ -1,0 +1,109 @@
+// wabah-server: the room service and the web client's files on one port.
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "server/front/server_front.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The web build's output, looked for next to this binary's build tree first.
+std::string DefaultStaticDir() {
+  std::error_code error;
+  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const fs::path folder = executable.parent_path();
+    for (const fs::path& candidate : {folder / "web", folder.parent_path() / "web" / "dist"}) {
+      if (fs::is_directory(candidate, error)) return candidate.string();
+    }
+  }
+  return "build/web/dist";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  wabah::server::ServerFrontSettings settings;
+  auto& limits = settings.limits;
+  settings.staticDir = DefaultStaticDir();
+  settings.threads = std::max(1u, std::thread::hardware_concurrency());
+  int64_t idleTimeoutMs = settings.idleTimeout.count();
+
+  CLI::App app{"wabah-server: the Wabah room service (WebSocket on /ws) and the web client on one port"};
+  app.add_option("--bind", settings.bindAddress, "Address to listen on")->capture_default_str();
+  app.add_option("--port", settings.port, "Port to listen on; 0 picks a free one")->capture_default_str();
+  app.add_option("--static-dir", settings.staticDir,
+                 "Folder of the web client's files; when missing, file requests answer 404")
+      ->capture_default_str();
+  app.add_option("--region", settings.region, "Region name told to every client")->capture_default_str();
+  app.add_option("--threads", settings.threads, "Threads, and room-service shards spread over them")
+      ->capture_default_str()
+      ->check(CLI::Range(1u, 1024u));
+  app.add_option("--idle-timeout-ms", idleTimeoutMs,
+                 "A connection silent this long is dropped (pinged halfway)")
+      ->capture_default_str()
+      ->check(CLI::Range(int64_t{100}, int64_t{86400000}));
+
+  app.add_option("--max-frame-bytes", limits.maxFrameBytes, "Largest frame a client may send")
+      ->capture_default_str();
+  app.add_option("--max-room-name", limits.maxRoomNameLength, "Longest room name, in bytes")
+      ->capture_default_str();
+  app.add_option("--max-nickname", limits.maxNicknameLength, "Longest nickname, in bytes")
+      ->capture_default_str();
+  app.add_option("--max-action-name", limits.maxActionNameLength, "Longest action name, in bytes")
+      ->capture_default_str();
+  app.add_option("--max-text", limits.maxTextLength,
+                 "Longest text argument, property value or object path, in bytes")
+      ->capture_default_str();
+  app.add_option("--max-properties", limits.maxProperties, "Most custom properties of one room")
+      ->capture_default_str();
+  app.add_option("--max-players", limits.maxPlayersPerRoom,
+                 "Most players of one room (also the size of a room created without a maximum)")
+      ->capture_default_str();
+  app.add_option("--max-retained", limits.maxRetainedPerRoom, "Most entries of one room's retained log")
+      ->capture_default_str();
+  app.add_option("--max-rooms", limits.maxRooms, "Most rooms of the whole server")->capture_default_str();
+  app.add_option("--rate", limits.messagesPerSecond, "Messages per second one connection may send, sustained")
+      ->capture_default_str();
+  app.add_option("--burst", limits.messageBurst, "Messages one connection may send at once above the rate")
+      ->capture_default_str();
+  app.add_option("--send-queue-bytes", limits.sendQueueBytes,
+                 "Output waiting for one connection beyond which it is dropped as a slow reader")
+      ->capture_default_str();
+  app.add_option("--player-ttl-ms", limits.defaultPlayerTtlMs,
+                 "Default time a dropped player keeps its seat, unless the room sets its own")
+      ->capture_default_str();
+  app.add_option("--empty-ttl-ms", limits.defaultEmptyTtlMs,
+                 "Default time an empty room lives on, unless the room sets its own")
+      ->capture_default_str();
+
+  CLI11_PARSE(app, argc, argv);
+  settings.idleTimeout = std::chrono::milliseconds(idleTimeoutMs);
+
+  // Standard output carries only the "listening on" line, which scripts and tests read.
+  spdlog::set_default_logger(spdlog::stderr_color_mt("wabah-server"));
+
+  wabah::server::ServerFront server(settings);
+  std::string error;
+  if (!server.Listen(error)) {
+    std::cerr << "wabah-server: " << error << "\n";
+    return 1;
+  }
+  const bool ipv6 = settings.bindAddress.find(':') != std::string::npos;
+  std::cout << "wabah-server listening on "
+            << (ipv6 ? "[" + settings.bindAddress + "]" : settings.bindAddress) << ":" << server.Port()
+            << std::endl;
+  server.Run();
+  return 0;
+}
