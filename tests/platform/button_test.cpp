@@ -50,19 +50,22 @@ TEST_F(ButtonTest, ClickIsIgnoredUnlessInteractableActiveAndEnabled) {
   }
 }
 
-TEST_F(ButtonTest, ListenerMayRemoveItselfDuringTheClick) {
+TEST_F(ButtonTest, ListenerRemovedDuringAClickIsNotCalledAnyMore) {
   auto& signal = button->OnClick();
   signal.RemoveAllListeners();
-  int calls = 0;
-  Signal<>::ListenerId id = 0;
-  id = signal.AddListener([&] {
-    ++calls;
-    signal.RemoveListener(id);
+  std::string calls;
+  Signal<>::ListenerId second = 0;
+  signal.AddListener([&] {
+    calls += "1";
+    signal.RemoveListener(second);
+    signal.AddListener([&] { calls += "3"; });
   });
-  signal.AddListener([&] { ++calls; });
+  second = signal.AddListener([&] { calls += "2"; });
   button->Click();
+  EXPECT_EQ(calls, "1") << "the removed one is skipped, the added one waits";
+  calls.clear();
   button->Click();
-  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(calls, "13");
 }
 
 }  // namespace
