@@ -73,6 +73,7 @@ bool RoomClient::DispatchNext() {
 
 void RoomClient::OnTransportOpen() {
   opened_ = true;
+  if (state_ != State::Connecting) return;  // Disconnect() came first; the close follows
   state_ = State::Welcoming;
   SendMessage(Hello{kProtocolVersion, userKey_, settings_.nickname});
 }
