@@ -386,5 +386,28 @@ TEST_F(RoomServiceOverSockets, AReaderThatFallsBehindIsDroppedOnceItsSendQueueIs
   EXPECT_EQ(pong->clientTimeUs, 42u);
 }
 
+TEST_F(RoomServiceOverSockets, APeerThatMissesTheHeartbeatIsDroppedWhileAnAnsweringOneStays) {
+  StartServer({"--idle-timeout-ms", "300"});
+  auto* master = Greeted("master");
+  ASSERT_TRUE(master);
+  ASSERT_TRUE(master->Create("heartbeat"));
+  // The raw client never reads, so it never answers the server's pings.
+  RawWebSocket silent;
+  ASSERT_TRUE(silent.Open(server_->Port(), 1 << 16));
+  std::string greeting;
+  net::AppendMessage(greeting, net::ClientMessage{net::Hello{net::kProtocolVersion, NewUserKey(), "silent"}});
+  net::AppendMessage(greeting, net::ClientMessage{net::JoinRoom{"heartbeat"}});
+  ASSERT_TRUE(silent.SendBinary(greeting));
+  ASSERT_TRUE(master->Next<net::PlayerEntered>());
+
+  const auto left = master->Next<net::PlayerLeft>();
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->actor, 2);
+  // The master sent nothing for longer than the timeout too, but its transport answered the pings.
+  master->Send(net::Ping{7});
+  EXPECT_TRUE(master->Next<net::Pong>());
+  EXPECT_FALSE(master->IsClosed());
+}
+
 }  // namespace
 }  // namespace wabah::socket_test
