@@ -111,6 +111,18 @@ TEST_F(RoomServiceOverSockets, HelloCreateAndJoinOverTheWire) {
   }
 }
 
+TEST_F(RoomServiceOverSockets, AnotherProtocolVersionIsToldWhyThenDisconnected) {
+  StartServer();
+  SocketPeer peer(threads_);
+  ASSERT_TRUE(peer.Connect(server_->WebSocketUrl()));
+  peer.Send(net::Hello{net::kProtocolVersion + 1, NewUserKey(), "future"});
+  const auto failed = peer.Next<net::OperationFailed>();
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->operation, net::Operation::Hello);
+  EXPECT_EQ(failed->code, ErrorCode::ProtocolVersionMismatch);
+  EXPECT_TRUE(peer.PumpUntil([&] { return peer.IsClosed(); }));
+}
+
 TEST_F(RoomServiceOverSockets, EachDeliveryGroupReachesExactlyItsRecipients) {
   StartServer();
   std::vector<SocketPeer*> players = {Greeted("master"), Greeted("second"), Greeted("third")};
