@@ -1,0 +1,231 @@
+// wabah-cli against the real wabah-server: two cli processes driven through their standard
+// input, their JSON lines read back with a deadline.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "socket/server_process.h"
+
+namespace wabah::socket_test {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+constexpr auto kLineDeadline = 10s;
+
+// One wabah-cli process with pipes on its standard input, output and error.
+class CliProcess {
+ public:
+  CliProcess(const std::string& url, const std::string& nick) {
+    int in[2], out[2], err[2];
+    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], STDIN_FILENO);
+      dup2(out[1], STDOUT_FILENO);
+      dup2(err[1], STDERR_FILENO);
+      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+      execl(WABAH_CLI_BINARY, WABAH_CLI_BINARY, "--server", url.c_str(), "--nick", nick.c_str(), nullptr);
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    stdin_ = in[1];
+    stdout_.fd = out[0];
+    stderr_.fd = err[0];
+  }
+
+  ~CliProcess() {
+    CloseInput();
+    if (pid_ > 0) {
+      // The cli ends by itself at the end of its input; a stuck one is killed.
+      const auto deadline = std::chrono::steady_clock::now() + 5s;
+      int status = 0;
+      while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+          kill(pid_, SIGKILL);
+          waitpid(pid_, &status, 0);
+          break;
+        }
+        std::this_thread::sleep_for(5ms);
+      }
+    }
+    for (int fd : {stdout_.fd, stderr_.fd}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+
+  CliProcess(const CliProcess&) = delete;
+  CliProcess& operator=(const CliProcess&) = delete;
+
+  void Command(const std::string& line) {
+    const std::string text = line + "\n";
+    ASSERT_EQ(write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+
+  void CloseInput() {
+    if (stdin_ >= 0) close(stdin_);
+    stdin_ = -1;
+  }
+
+  // The next output line whose JSON `match` accepts; the lines before it are passed over.
+  std::optional<std::string> NextLine(const std::function<bool(const Json&)>& match) {
+    return Next(stdout_, [&](const std::string& line) {
+      const Json json = Json::parse(line, nullptr, false);
+      EXPECT_FALSE(json.is_discarded()) << "not a JSON line: " << line;
+      return !json.is_discarded() && match(json);
+    });
+  }
+
+  std::optional<std::string> NextEvent(const std::string& event) {
+    return NextLine([&](const Json& json) { return json.value("event", "") == event; });
+  }
+
+  std::optional<std::string> NextErrorLine() {
+    return Next(stderr_, [](const std::string&) { return true; });
+  }
+
+ private:
+  struct Pipe {
+    int fd = -1;
+    std::string buffer;
+  };
+
+  static std::optional<std::string> Next(Pipe& pipe, const std::function<bool(const std::string&)>& match) {
+    const auto deadline = std::chrono::steady_clock::now() + kLineDeadline;
+    for (;;) {
+      for (size_t end; (end = pipe.buffer.find('\n')) != std::string::npos;) {
+        std::string line = pipe.buffer.substr(0, end);
+        pipe.buffer.erase(0, end + 1);
+        if (match(line)) return line;
+      }
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left <= 0ms) return std::nullopt;
+      pollfd wait{pipe.fd, POLLIN, 0};
+      if (poll(&wait, 1, static_cast<int>(left.count())) <= 0) continue;
+      char chunk[4096];
+      const ssize_t got = read(pipe.fd, chunk, sizeof(chunk));
+      if (got <= 0) return std::nullopt;
+      pipe.buffer.append(chunk, static_cast<size_t>(got));
+    }
+  }
+
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+  Pipe stdout_;
+  Pipe stderr_;
+};
+
+Json Parsed(const std::optional<std::string>& line) {
+  return line ? Json::parse(*line, nullptr, false) : Json();
+}
+
+class WabahCliTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server.Started()) << server.Error(); }
+
+  // Ana creates room R and applies `setupByAna` (room settings), then Budi joins; both have seen
+  // the other.
+  void OpenRoom(const std::vector<std::string>& setupByAna = {}) {
+    ASSERT_TRUE(ana.NextEvent("connected"));
+    ana.Command("create R max=4");
+    const Json joined = Parsed(ana.NextEvent("joined"));
+    ASSERT_EQ(joined.value("actor", 0), 1);
+    for (const auto& command : setupByAna) {
+      ana.Command(command);
+      ASSERT_TRUE(ana.NextEvent("props")) << command;
+    }
+
+    ASSERT_TRUE(budi.NextEvent("connected"));
+    budi.Command("join R");
+    ASSERT_EQ(Parsed(budi.NextEvent("joined")).value("actor", 0), 2);
+    ASSERT_TRUE(ana.NextLine([](const Json& j) { return j["event"] == "entered" && j["actor"] == 2; }));
+  }
+
+  ServerProcess server{{}};
+  CliProcess ana{server.WebSocketUrl(), "Ana"};
+  CliProcess budi{server.WebSocketUrl(), "Budi"};
+};
+
+TEST_F(WabahCliTest, ActionsArriveAsExactJsonLinesAndOnlyAllViaServerComesBackToTheSender) {
+  OpenRoom();
+  budi.Command(R"(send 7 RPC_Plain All 1 "a \"b\" \\ c")");
+  budi.Command("send 8 RPC_ToMaster Master -3");
+  budi.Command(R"(send 9 RPC_Echo AllViaServer "x")");
+
+  // One sender's actions keep their order, so Ana sees all three in turn…
+  EXPECT_EQ(
+      ana.NextEvent("action").value_or("(no such line)"),
+      R"({"event":"action","from":2,"view":7,"name":"RPC_Plain","args":[1,"a \"b\" \\ c"],"replayed":false})");
+  EXPECT_EQ(ana.NextEvent("action").value_or("(no such line)"),
+            R"({"event":"action","from":2,"view":8,"name":"RPC_ToMaster","args":[-3],"replayed":false})");
+  EXPECT_EQ(ana.NextEvent("action").value_or("(no such line)"),
+            R"({"event":"action","from":2,"view":9,"name":"RPC_Echo","args":["x"],"replayed":false})");
+  // …and the first action Budi hears of is its own AllViaServer one.
+  EXPECT_EQ(budi.NextEvent("action").value_or("(no such line)"),
+            R"({"event":"action","from":2,"view":9,"name":"RPC_Echo","args":["x"],"replayed":false})");
+}
+
+TEST_F(WabahCliTest, AMalformedCommandIsExplainedOnStandardErrorAndSendsNothing) {
+  OpenRoom();
+  ana.Command("send 7 RPC_Bad Everyone 1");
+  const auto error = ana.NextErrorLine();
+  ASSERT_TRUE(error);
+  EXPECT_NE(error->find("GROUP must be"), std::string::npos) << *error;
+  ana.Command("frobnicate");
+  const auto unknown = ana.NextErrorLine();
+  ASSERT_TRUE(unknown);
+  EXPECT_NE(unknown->find("unknown command 'frobnicate'"), std::string::npos) << *unknown;
+
+  // The connection still works, and the refused line never reached anyone.
+  ana.Command("send 7 RPC_Good All 2");
+  EXPECT_EQ(Parsed(budi.NextEvent("action")).value("name", ""), "RPC_Good");
+}
+
+TEST_F(WabahCliTest, AFailedJoinIsReportedWithItsCode) {
+  ASSERT_TRUE(budi.NextEvent("connected"));
+  budi.Command("join Nowhere");
+  const Json failed = Parsed(budi.NextEvent("joinFailed"));
+  EXPECT_EQ(failed.value("code", 0), 21);
+}
+
+TEST_F(WabahCliTest, DropThenReconnectRejoinKeepsTheActorNumber) {
+  OpenRoom({"set playerTtl=60000"});
+
+  budi.Command("drop");
+  ASSERT_TRUE(budi.NextEvent("disconnected"));
+  EXPECT_TRUE(ana.NextLine(
+      [](const Json& j) { return j["event"] == "left" && j["actor"] == 2 && j["inactive"] == true; }));
+
+  budi.Command("reconnect-rejoin");
+  ASSERT_TRUE(budi.NextEvent("connected"));
+  const Json rejoined = Parsed(budi.NextEvent("joined"));
+  EXPECT_EQ(rejoined.value("actor", 0), 2);
+  EXPECT_EQ(rejoined.value("rejoined", false), true);
+  EXPECT_TRUE(ana.NextLine(
+      [](const Json& j) { return j["event"] == "entered" && j["actor"] == 2 && j["returned"] == true; }));
+
+  // Objects made after the rejoin carry the kept actor number in their identity.
+  budi.Command("create-object Prefabs/Pawn 1 2 0");
+  EXPECT_EQ(
+      ana.NextEvent("object").value_or("(no such line)"),
+      R"({"event":"object","from":2,"view":2097153,"path":"Prefabs/Pawn","x":1.0,"y":2.0,"z":0.0,"replayed":false})");
+}
+
+}  // namespace
+}  // namespace wabah::socket_test
