@@ -1,0 +1,49 @@
+// The web client's main: one App per page, reaching the room service of the server that served
+// the page through the browser's WebSocket, signing in through the browser's fetch, and shown by
+// the web front end. The browser tests open their own pages with ?scene=NAME.
+
+#include <memory>
+#include <string>
+
+#include "net/app_room_host.h"
+#include "platform/app.h"
+#include "web/browser_web_socket_transport.h"
+#include "web/draw_bench_scene.h"
+#include "web/fetch_http_client.h"
+#include "web/touch_test_scene.h"
+#include "web/ui_test_scene.h"
+#include "web/web_front_end.h"
+
+namespace {
+
+using namespace wabah;
+
+// Test pages sit far above the game's scene indices, out of players' way.
+struct TestPage {
+  const char* name;
+  int sceneIndex;
+  void (*build)(platform::App&);
+};
+constexpr TestPage kTestPages[] = {
+    {"touch-test", 900, web::BuildTouchTestScene},
+    {"ui-test", 901, web::BuildUiTestScene},
+    {"draw-bench", 902, web::BuildDrawBenchScene},
+};
+
+}  // namespace
+
+int main() {
+  // Both live as long as the page: the frame loop keeps running after main returns.
+  auto* app = new platform::App();
+  net::AttachRoomClient(*app, std::make_unique<web::BrowserWebSocketTransport>());
+  app->SetHttpClient(std::make_unique<web::FetchHttpClient>());
+  auto* frontEnd = new web::WebFrontEnd(*app);
+
+  std::string requested = web::PageQueryParameter("scene");
+  for (const TestPage& page : kTestPages) {
+    app->GetSceneManager().Register(page.sceneIndex, page.build);
+    if (requested == page.name) app->LoadScene(page.sceneIndex);
+  }
+  frontEnd->Run();
+  return 0;
+}

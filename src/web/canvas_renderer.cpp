@@ -1,0 +1,113 @@
+#include "web/canvas_renderer.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+
+#include "platform/app.h"
+#include "platform/camera.h"
+#include "platform/sprite.h"
+#include "platform/tap_shape.h"
+#include "platform/world_text.h"
+
+namespace wabah::web {
+
+EM_JS(int, JsPictureIndex, (const char* name), { return Module.wabahWeb.pictureIndex(UTF8ToString(name)); });
+EM_JS(int, JsPicturesVersion, (), { return Module.wabahWeb.picturesVersion(); });
+EM_JS(void, JsBoardBegin, (int width, int height, double ratio), {
+  Module.wabahWeb.boardBegin(width, height, ratio);
+});
+EM_JS(void, JsBoardSprite,
+      (int picture, float x, float y, float w, float h, float r, float g, float b, float a, int shape), {
+  Module.wabahWeb.boardSprite(picture, x, y, w, h, r, g, b, a, shape);
+});
+EM_JS(void, JsBoardText, (const char* text, float x, float y, float size, float r, float g, float b, float a), {
+  Module.wabahWeb.boardText(UTF8ToString(text), x, y, size, r, g, b, a);
+});
+
+void CanvasRenderer::SetViewport(int width, int height, double pixelRatio) {
+  width_ = width;
+  height_ = height;
+  pixelRatio_ = pixelRatio;
+}
+
+int CanvasRenderer::PictureIndex(const std::string& name) {
+  if (name.empty()) return -1;
+  auto found = pictureIndex_.find(name);
+  if (found != pictureIndex_.end()) return found->second;
+  int index = JsPictureIndex(name.c_str());
+  pictureIndex_.emplace(name, index);
+  return index;
+}
+
+bool CanvasRenderer::Draw() {
+  const platform::Camera* camera = app_.GetPointer().MainCamera();
+  int picturesVersion = JsPicturesVersion();
+  bool unchanged = drawn_ && drawnGeneration_ == app_.GetScene().ChangeGeneration() && drawnWidth_ == width_ &&
+                   drawnHeight_ == height_ && drawnPixelRatio_ == pixelRatio_ &&
+                   drawnPicturesVersion_ == picturesVersion && drawnCamera_ == camera;
+  if (unchanged) return false;
+  drawnPicturesVersion_ = picturesVersion;
+  Redraw();
+  return true;
+}
+
+void CanvasRenderer::Redraw() {
+  platform::Scene& scene = app_.GetScene();
+  const platform::Camera* camera = app_.GetPointer().MainCamera();
+  drawn_ = true;
+  drawnGeneration_ = scene.ChangeGeneration();
+  drawnWidth_ = width_;
+  drawnHeight_ = height_;
+  drawnPixelRatio_ = pixelRatio_;
+  drawnCamera_ = camera;
+
+  JsBoardBegin(width_, height_, pixelRatio_);
+  lastDrawnCount_ = 0;
+  if (!camera || width_ <= 0 || height_ <= 0) return;
+
+  drawables_.clear();
+  scene.ForEachObject(platform::FindInactive::Exclude, [this](platform::SceneObject& object) {
+    for (platform::Component* component : object.Components()) {
+      if (!component->Enabled()) continue;
+      if (auto* sprite = dynamic_cast<const platform::Sprite*>(component)) {
+        drawables_.push_back({sprite->DrawingOrder(), drawables_.size(), sprite, nullptr});
+      } else if (auto* text = dynamic_cast<const platform::WorldText*>(component)) {
+        if (!text->GetText().empty()) drawables_.push_back({text->DrawingOrder(), drawables_.size(), nullptr, text});
+      }
+    }
+    return true;
+  });
+  std::sort(drawables_.begin(), drawables_.end(), [](const Drawable& a, const Drawable& b) {
+    return a.order != b.order ? a.order < b.order : a.treeIndex < b.treeIndex;
+  });
+
+  // The camera's mapping, taken once: the window it uses is the viewport set above.
+  float pixelsPerWorld = 1.0f / camera->WorldPerPixel();
+  for (const Drawable& drawable : drawables_) {
+    if (drawable.sprite) {
+      const platform::Sprite& sprite = *drawable.sprite;
+      platform::Vector2 centre = camera->WorldToScreen(sprite.Object().Position());
+      float w = sprite.Size().x * pixelsPerWorld;
+      float h = sprite.Size().y * pixelsPerWorld;
+      if (centre.x + w / 2 < 0 || centre.x - w / 2 > width_ || centre.y + h / 2 < 0 || centre.y - h / 2 > height_) {
+        continue;
+      }
+      const platform::TapShape* shape = sprite.Object().GetComponent<platform::TapShape>();
+      int shapeKind = shape && shape->Kind() == platform::TapShapeKind::Circle ? 1 : 0;
+      platform::Color color = sprite.GetColor();
+      JsBoardSprite(PictureIndex(sprite.Picture()), centre.x, centre.y, w, h, color.r, color.g, color.b, color.a,
+                    shapeKind);
+    } else {
+      const platform::WorldText& text = *drawable.text;
+      platform::Vector2 centre = camera->WorldToScreen(text.Object().Position());
+      float size = text.FontSize() * pixelsPerWorld;
+      if (size < 1 || centre.y + size < 0 || centre.y - size > height_) continue;
+      platform::Color color = text.GetColor();
+      JsBoardText(text.GetText().c_str(), centre.x, centre.y, size, color.r, color.g, color.b, color.a);
+    }
+    ++lastDrawnCount_;
+  }
+}
+
+}  // namespace wabah::web

@@ -1,0 +1,71 @@
+# Stages the static part of the web client next to the compiled game in DIST: the page (web/), the
+# pictures and sounds of the game (data/pictures, data/sounds, and web/pictures for the page's
+# own), and assets.json naming every picture and sound by its name without the extension, which
+# is how the game refers to them. An SVG wins over a PNG of the same name.
+# Run as: cmake -DSOURCE_DIR=<repository> -DDIST=<dist folder> -P stage_dist.cmake
+
+function(copy_if_changed from to)
+  get_filename_component(folder "${to}" DIRECTORY)
+  file(MAKE_DIRECTORY "${folder}")
+  file(COPY_FILE "${from}" "${to}" ONLY_IF_DIFFERENT)
+endfunction()
+
+function(json_string out text)
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+file(GLOB page_files RELATIVE "${SOURCE_DIR}/web" "${SOURCE_DIR}/web/*.html" "${SOURCE_DIR}/web/*.css"
+     "${SOURCE_DIR}/web/*.js")
+foreach(name IN LISTS page_files)
+  copy_if_changed("${SOURCE_DIR}/web/${name}" "${DIST}/${name}")
+endforeach()
+
+# kind: pictures or sounds; the JSON object of name -> file goes to the variable named by `out`.
+function(stage_assets kind out)
+  set(patterns)
+  if(kind STREQUAL "pictures")
+    set(extensions png svg)
+  else()
+    set(extensions wav mp3 ogg)
+  endif()
+  set(members "")
+  set(names "")
+  foreach(folder "${SOURCE_DIR}/web/${kind}" "${SOURCE_DIR}/data/${kind}")
+    foreach(extension IN LISTS extensions)
+      file(GLOB files RELATIVE "${folder}" "${folder}/*.${extension}")
+      list(SORT files)
+      foreach(file IN LISTS files)
+        copy_if_changed("${folder}/${file}" "${DIST}/${kind}/${file}")
+        get_filename_component(name "${file}" NAME_WE)
+        # Later extensions in the list win: svg over png, ogg over mp3 over wav.
+        set(chosen_${name} "${file}")
+        list(APPEND names "${name}")
+      endforeach()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  list(SORT names)
+  foreach(name IN LISTS names)
+    json_string(key "${name}")
+    json_string(value "${chosen_${name}}")
+    if(NOT members STREQUAL "")
+      string(APPEND members ",")
+    endif()
+    string(APPEND members "\n    ${key}: ${value}")
+  endforeach()
+  set(${out} "{${members}\n  }" PARENT_SCOPE)
+endfunction()
+
+stage_assets(pictures pictures_json)
+stage_assets(sounds sounds_json)
+set(manifest "{\n  \"pictures\": ${pictures_json},\n  \"sounds\": ${sounds_json}\n}\n")
+set(manifest_path "${DIST}/assets.json")
+if(EXISTS "${manifest_path}")
+  file(READ "${manifest_path}" previous)
+  if(previous STREQUAL manifest)
+    return()
+  endif()
+endif()
+file(WRITE "${manifest_path}" "${manifest}")

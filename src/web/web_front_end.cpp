@@ -1,0 +1,146 @@
+#include "web/web_front_end.h"
+
+#include <emscripten/bind.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/val.h>
+
+#include "platform/app.h"
+
+namespace wabah::web {
+
+EM_JS(double, JsViewportWidth, (), { return Module.wabahWeb.viewport()[0]; });
+EM_JS(double, JsViewportHeight, (), { return Module.wabahWeb.viewport()[1]; });
+EM_JS(double, JsPixelRatio, (), { return Module.wabahWeb.viewport()[2]; });
+EM_JS(void, JsStartLoop, (), { Module.wabahWeb.startLoop(); });
+EM_JS(void, JsPageReady, (), { Module.wabahWeb.pageReady(); });
+EM_JS(void, JsRecordFrame, (bool drewBoard, double boardMs, int drawn, double elementWrites), {
+  Module.wabahWeb.recordFrame(drewBoard, boardMs, drawn, elementWrites);
+});
+EM_JS(void, JsConsoleLog, (const char* line), { console.log(UTF8ToString(line)); });
+
+namespace {
+
+WebFrontEnd* current = nullptr;
+
+void OnUiEvent(const std::string& kind, double objectId, const std::string& text, double number) {
+  if (!current) return;
+  UiEventKind which;
+  if (kind == "click") {
+    which = UiEventKind::Click;
+  } else if (kind == "input") {
+    which = UiEventKind::Input;
+  } else if (kind == "change") {
+    which = UiEventKind::Change;
+  } else if (kind == "focus") {
+    which = UiEventKind::Focus;
+  } else if (kind == "blur") {
+    which = UiEventKind::Blur;
+  } else {
+    return;
+  }
+  current->Dom().HandleEvent(which, static_cast<uint64_t>(objectId), text, number);
+}
+
+void OnPointer(const std::string& phase, float x, float y, int button) {
+  if (current) current->Input().Pointer(phase, x, y, button);
+}
+
+void OnTouch(const std::string& phase, int id, float x, float y) {
+  if (current) current->Input().Touch(phase, id, x, y);
+}
+
+void OnWheel(float notches) {
+  if (current) current->Input().Wheel(notches);
+}
+
+void OnKey(bool down, int key) {
+  if (current) current->Input().Key(down, key);
+}
+
+void OnOverUi(bool over) {
+  if (current) current->Input().OverInterface(over);
+}
+
+void OnAudioEnded(int player, double generation) {
+  if (current) current->Audio().ClipEnded(player, static_cast<uint32_t>(generation));
+}
+
+void OnTick(double nowMs) {
+  if (current) current->Tick(nowMs);
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(wabah_web_front_end) {
+  emscripten::function("wabahUiEvent", &OnUiEvent);
+  emscripten::function("wabahPointer", &OnPointer);
+  emscripten::function("wabahTouch", &OnTouch);
+  emscripten::function("wabahWheel", &OnWheel);
+  emscripten::function("wabahKey", &OnKey);
+  emscripten::function("wabahOverUi", &OnOverUi);
+  emscripten::function("wabahAudioEnded", &OnAudioEnded);
+  emscripten::function("wabahTick", &OnTick);
+}
+
+WebFrontEnd* WebFrontEnd::Current() { return current; }
+
+WebFrontEnd::WebFrontEnd(platform::App& app)
+    : app_(app), dom_(app.GetScene()), canvas_(app), input_(app.GetInput()), audio_(app) {
+  current = this;
+  app_.SetDrawHook([this] { Draw(); });
+  app_.GetLog().SetListener([](const std::string& line) { JsConsoleLog(line.c_str()); });
+}
+
+WebFrontEnd::~WebFrontEnd() {
+  app_.SetDrawHook(nullptr);
+  app_.GetLog().SetListener(nullptr);
+  if (current == this) current = nullptr;
+}
+
+void WebFrontEnd::Run() { JsStartLoop(); }
+
+void WebFrontEnd::Tick(double nowMs) {
+  double dt = lastTickMs_ < 0 ? 1.0 / 60 : (nowMs - lastTickMs_) / 1000;
+  lastTickMs_ = nowMs;
+  if (dt < 0) dt = 0;
+
+  int width = static_cast<int>(JsViewportWidth());
+  int height = static_cast<int>(JsViewportHeight());
+  platform::Window& window = app_.GetWindow();
+  if (width > 0 && height > 0 && (window.Width() != width || window.Height() != height)) {
+    window.SetActualSize(width, height);
+  }
+  canvas_.SetViewport(window.Width(), window.Height(), JsPixelRatio());
+
+  app_.Frame(static_cast<float>(dt));
+  if (!shownReady_) {
+    shownReady_ = true;
+    JsPageReady();
+  }
+}
+
+void WebFrontEnd::Draw() {
+  dom_.Sync();
+  double start = emscripten_get_now();
+  bool drew = canvas_.Draw();
+  JsRecordFrame(drew, drew ? emscripten_get_now() - start : 0, canvas_.LastDrawnCount(),
+                static_cast<double>(dom_.ElementWrites()));
+  audio_.Update();
+}
+
+std::string PageQueryParameter(const std::string& name) {
+  emscripten::val params =
+      emscripten::val::global("URLSearchParams").new_(emscripten::val::global("location")["search"]);
+  emscripten::val value = params.call<emscripten::val>("get", name);
+  return value.isNull() ? std::string() : value.as<std::string>();
+}
+
+std::string RoomServiceUrl() {
+  emscripten::val location = emscripten::val::global("location");
+  std::string protocol = location["protocol"].as<std::string>() == "https:" ? "wss://" : "ws://";
+  return protocol + location["host"].as<std::string>() + "/ws";
+}
+
+std::string PageOrigin() { return emscripten::val::global("location")["origin"].as<std::string>() + "/"; }
+
+}  // namespace wabah::web

@@ -1,0 +1,513 @@
+// The browser half of the web front end, put in front of the compiled game (--pre-js). The C++
+// half (src/web) decides what to show and calls the small functions below through EM_JS; the
+// page's events come back through the functions the game binds on Module (wabahUiEvent, …).
+//
+// Every text that reaches the page is set as text (textContent, value, new Option(text)), never
+// as markup, so nicknames and room names cannot inject anything.
+
+Module.wabahWeb = (function () {
+  'use strict';
+
+  const assets = Module.wabahAssets || { pictures: {}, sounds: {} };
+  const board = document.getElementById('board');
+  const uiRoot = document.getElementById('ui');
+  const context = board.getContext('2d', { alpha: false });
+
+  function call(name, ...args) {
+    const target = Module[name];
+    if (typeof target === 'function') target(...args);
+  }
+
+  function cssColor(r, g, b, a) {
+    return 'rgba(' + Math.round(r * 255) + ',' + Math.round(g * 255) + ',' + Math.round(b * 255) + ',' + a + ')';
+  }
+
+  // ---- interface elements: one DOM element per scene object that carries interface elements ----
+
+  const elements = new Map();  // scene object id -> element
+
+  const tagOfKind = {
+    panel: 'div', text: 'div', image: 'div', button: 'button', toggle: 'button',
+    'input-field': 'input', dropdown: 'select', slider: 'input',
+  };
+
+  function element(id) {
+    return id === 0 ? uiRoot : elements.get(id);
+  }
+
+  function uiCreate(id, kind, name, classes) {
+    const el = document.createElement(tagOfKind[kind] || 'div');
+    el.wabahId = id;
+    el.dataset.name = name;
+    el.className = classes;
+    if (kind === 'button' || kind === 'toggle') el.type = 'button';
+    if (kind === 'slider') {
+      el.type = 'range';
+      el.step = 'any';
+    }
+    if (kind === 'input-field') {
+      el.type = 'text';
+      el.autocomplete = 'off';
+      el.spellcheck = false;
+    }
+    elements.set(id, el);
+  }
+
+  function uiRemove(id) {
+    const el = elements.get(id);
+    if (!el) return;
+    el.remove();
+    elements.delete(id);
+  }
+
+  // Puts the element of `id` into the element of `parentId` (0: the interface layer) right after
+  // the element of `previousId` (0: first, after the element's own label).
+  function uiPlace(id, parentId, previousId) {
+    const el = elements.get(id);
+    const parent = element(parentId);
+    if (!el || !parent) return;
+    let after = previousId === 0 ? parent.wabahLabel || null : elements.get(previousId) || null;
+    const before = after ? after.nextSibling : parent.firstChild;
+    if (el.parentNode === parent && el.previousSibling === after) return;
+    parent.insertBefore(el, before);
+  }
+
+  function uiSetBasics(id, name, classes, hidden, disabled) {
+    const el = elements.get(id);
+    if (!el) return;
+    if (el.dataset.name !== name) el.dataset.name = name;
+    if (el.className !== classes) el.className = classes;
+    el.hidden = hidden;
+    if ('disabled' in el) el.disabled = disabled;
+  }
+
+  // The object's own text, in a label kept as the element's first child so that the elements of
+  // child objects can follow it.
+  function uiSetLabel(id, text, useColor, r, g, b, a) {
+    const el = elements.get(id);
+    if (!el) return;
+    let label = el.wabahLabel;
+    if (!label) {
+      label = document.createElement('span');
+      label.className = 'label';
+      el.insertBefore(label, el.firstChild);
+      el.wabahLabel = label;
+    }
+    if (label.textContent !== text) label.textContent = text;
+    label.style.color = useColor ? cssColor(r, g, b, a) : '';
+  }
+
+  function uiSetImage(id, picture, useColor, r, g, b, a) {
+    const el = elements.get(id);
+    if (!el) return;
+    const file = assets.pictures[picture];
+    el.style.backgroundImage = file ? 'url("pictures/' + encodeURIComponent(file) + '")' : '';
+    el.style.setProperty('--image-color', useColor ? cssColor(r, g, b, a) : '');
+  }
+
+  function uiSetInputField(id, text, password, limit, focused, placeholder) {
+    const el = elements.get(id);
+    if (!el) return;
+    const type = password ? 'password' : 'text';
+    if (el.type !== type) el.type = type;
+    if (el.value !== text) el.value = text;
+    if (limit > 0) el.maxLength = limit; else el.removeAttribute('maxlength');
+    if (el.placeholder !== placeholder) el.placeholder = placeholder;
+    if (focused && document.activeElement !== el) el.focus();
+    if (!focused && document.activeElement === el) el.blur();
+  }
+
+  // Options arrive joined by the unit separator, which no option text holds.
+  function uiSetOptions(id, joined, count) {
+    const el = elements.get(id);
+    if (!el) return;
+    const texts = count === 0 ? [] : joined.split('\u001f');
+    el.replaceChildren(...texts.map((text) => new Option(text)));
+  }
+
+  function uiSetDropdownValue(id, index) {
+    const el = elements.get(id);
+    if (el && el.selectedIndex !== index) el.selectedIndex = index;
+  }
+
+  function uiSetSlider(id, min, max, value) {
+    const el = elements.get(id);
+    if (!el) return;
+    el.min = String(min);
+    el.max = String(max);
+    if (Number(el.value) !== value) el.value = String(value);
+  }
+
+  function uiSetToggle(id, on) {
+    const el = elements.get(id);
+    if (el) el.setAttribute('aria-pressed', on ? 'true' : 'false');
+  }
+
+  function sendUiEvent(kind, el, text, number) {
+    call('wabahUiEvent', kind, el.wabahId, text, number);
+  }
+
+  function controlOf(target) {
+    for (let el = target; el && el !== uiRoot; el = el.parentNode) {
+      if (el.wabahId !== undefined && (el.tagName === 'BUTTON' || el.tagName === 'INPUT' || el.tagName === 'SELECT')) {
+        return el;
+      }
+    }
+    return null;
+  }
+
+  uiRoot.addEventListener('click', (event) => {
+    const el = controlOf(event.target);
+    if (el && el.tagName === 'BUTTON') sendUiEvent('click', el, '', 0);
+  });
+  uiRoot.addEventListener('input', (event) => {
+    const el = controlOf(event.target);
+    if (!el || el.tagName !== 'INPUT') return;
+    sendUiEvent('input', el, el.type === 'range' ? '' : el.value, el.type === 'range' ? Number(el.value) : 0);
+  });
+  uiRoot.addEventListener('change', (event) => {
+    const el = controlOf(event.target);
+    if (el && el.tagName === 'SELECT') sendUiEvent('change', el, '', el.selectedIndex);
+  });
+  uiRoot.addEventListener('focusin', (event) => {
+    const el = controlOf(event.target);
+    if (el && el.tagName === 'INPUT' && el.type !== 'range') sendUiEvent('focus', el, '', 0);
+  });
+  uiRoot.addEventListener('focusout', (event) => {
+    const el = controlOf(event.target);
+    if (el && el.tagName === 'INPUT' && el.type !== 'range') sendUiEvent('blur', el, '', 0);
+  });
+  uiRoot.addEventListener('keydown', (event) => {
+    const el = controlOf(event.target);
+    if (el && el.tagName === 'INPUT' && event.key === 'Enter') el.blur();
+  });
+
+  // ---- the board: one canvas drawn through the camera ----
+
+  const pictures = [];  // index -> { image, ready, tinted: Map }
+  const pictureIndexByName = new Map();
+  let picturesVersion = 0;
+  let dpr = 1;
+
+  function pictureIndex(name) {
+    if (pictureIndexByName.has(name)) return pictureIndexByName.get(name);
+    const file = assets.pictures[name];
+    let index = -1;
+    if (file) {
+      index = pictures.length;
+      const entry = { image: new Image(), ready: false, tinted: new Map() };
+      entry.image.onload = () => {
+        entry.ready = true;
+        picturesVersion++;
+      };
+      entry.image.src = 'pictures/' + encodeURIComponent(file);
+      pictures.push(entry);
+    }
+    pictureIndexByName.set(name, index);
+    return index;
+  }
+
+  // A copy of the picture multiplied by a colour, made once per colour.
+  function tintedPicture(entry, r, g, b) {
+    const key = r + ',' + g + ',' + b;
+    let tinted = entry.tinted.get(key);
+    if (tinted) return tinted;
+    const w = entry.image.naturalWidth || 64;
+    const h = entry.image.naturalHeight || 64;
+    tinted = document.createElement('canvas');
+    tinted.width = w;
+    tinted.height = h;
+    const c = tinted.getContext('2d');
+    c.drawImage(entry.image, 0, 0, w, h);
+    c.globalCompositeOperation = 'multiply';
+    c.fillStyle = cssColor(r, g, b, 1);
+    c.fillRect(0, 0, w, h);
+    c.globalCompositeOperation = 'destination-in';
+    c.drawImage(entry.image, 0, 0, w, h);
+    entry.tinted.set(key, tinted);
+    return tinted;
+  }
+
+  function boardBegin(width, height, ratio) {
+    dpr = ratio;
+    const w = Math.max(1, Math.round(width * ratio));
+    const h = Math.max(1, Math.round(height * ratio));
+    if (board.width !== w) board.width = w;
+    if (board.height !== h) board.height = h;
+    context.setTransform(1, 0, 0, 1, 0, 0);
+    context.globalAlpha = 1;
+    context.fillStyle = getComputedStyle(board).backgroundColor || '#0d3b4f';
+    context.fillRect(0, 0, w, h);
+    context.setTransform(ratio, 0, 0, ratio, 0, 0);
+  }
+
+  // shape: 0 rectangle, 1 ellipse (for a sprite without a picture).
+  function boardSprite(index, x, y, w, h, r, g, b, a, shape) {
+    context.globalAlpha = a;
+    const entry = index >= 0 ? pictures[index] : null;
+    if (entry && entry.ready) {
+      const white = r === 1 && g === 1 && b === 1;
+      context.drawImage(white ? entry.image : tintedPicture(entry, r, g, b), x - w / 2, y - h / 2, w, h);
+      return;
+    }
+    if (entry) return;  // still loading: drawn once it is there
+    context.fillStyle = cssColor(r, g, b, 1);
+    if (shape === 1) {
+      context.beginPath();
+      context.ellipse(x, y, w / 2, h / 2, 0, 0, 2 * Math.PI);
+      context.fill();
+    } else {
+      context.fillRect(x - w / 2, y - h / 2, w, h);
+    }
+  }
+
+  function boardText(text, x, y, size, r, g, b, a) {
+    context.globalAlpha = a;
+    context.fillStyle = cssColor(r, g, b, 1);
+    context.font = size + 'px system-ui, sans-serif';
+    context.textAlign = 'center';
+    context.textBaseline = 'middle';
+    const lines = text.split('\n');
+    const top = y - ((lines.length - 1) * size) / 2;
+    lines.forEach((line, i) => context.fillText(line, x, top + i * size));
+  }
+
+  // ---- input: pointer, touch, wheel and keys, fed to the game in screen pixels ----
+
+  function local(event) {
+    const rect = board.getBoundingClientRect();
+    return [event.clientX - rect.left, event.clientY - rect.top];
+  }
+
+  function overUi(target) {
+    return target !== board && target instanceof Node && uiRoot.contains(target) && target !== uiRoot;
+  }
+
+  const buttonOf = { 0: 0, 2: 1, 1: 2 };
+  document.addEventListener('pointerdown', (event) => {
+    unlockAudio();
+    if (event.pointerType === 'touch') return;
+    call('wabahOverUi', overUi(event.target));
+    call('wabahPointer', 'down', ...local(event), buttonOf[event.button] ?? 0);
+  }, true);
+  document.addEventListener('pointerup', (event) => {
+    if (event.pointerType === 'touch') return;
+    call('wabahOverUi', overUi(event.target));
+    call('wabahPointer', 'up', ...local(event), buttonOf[event.button] ?? 0);
+  }, true);
+  document.addEventListener('pointermove', (event) => {
+    if (event.pointerType === 'touch') return;
+    call('wabahOverUi', overUi(event.target));
+    call('wabahPointer', 'move', ...local(event), 0);
+  }, true);
+  document.documentElement.addEventListener('pointerleave', (event) => {
+    if (event.pointerType !== 'touch') call('wabahPointer', 'leave', 0, 0, 0);
+  });
+  board.addEventListener('contextmenu', (event) => event.preventDefault());
+
+  // The first finger down (while none was) is also the primary pointer, until it lifts.
+  let primaryTouch = null;
+  function onTouch(phase, event) {
+    if (phase === 'begin') unlockAudio();
+    if (event.target === board && event.cancelable) event.preventDefault();
+    for (const touch of event.changedTouches) {
+      const [x, y] = local(touch);
+      call('wabahTouch', phase, touch.identifier, x, y);
+      if (phase === 'begin' && primaryTouch === null) {
+        primaryTouch = touch.identifier;
+        call('wabahOverUi', overUi(event.target));
+        call('wabahPointer', 'down', x, y, 0);
+      } else if (touch.identifier === primaryTouch) {
+        call('wabahPointer', phase === 'move' ? 'move' : 'up', x, y, 0);
+        if (phase !== 'move') primaryTouch = null;
+      }
+    }
+  }
+  const active = { passive: false, capture: true };
+  document.addEventListener('touchstart', (event) => onTouch('begin', event), active);
+  document.addEventListener('touchmove', (event) => onTouch('move', event), active);
+  document.addEventListener('touchend', (event) => onTouch('end', event), active);
+  document.addEventListener('touchcancel', (event) => onTouch('cancel', event), active);
+
+  board.addEventListener('wheel', (event) => {
+    event.preventDefault();
+    const notches = event.deltaMode === 1 ? event.deltaY / 3 : event.deltaMode === 2 ? event.deltaY : event.deltaY / 100;
+    call('wabahWheel', -notches);
+  }, { passive: false });
+
+  // Key codes in the order of platform::Key.
+  const keyCodes = ['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown', 'KeyA', 'KeyD', 'KeyW', 'KeyS', 'Space',
+                    'Enter', 'Escape', 'Tab', 'Backspace'];
+  function typing(target) {
+    return target instanceof HTMLElement && (target.tagName === 'INPUT' || target.tagName === 'SELECT' ||
+                                             target.tagName === 'TEXTAREA');
+  }
+  function onKey(down, event) {
+    if (down) unlockAudio();
+    if (typing(event.target)) return;
+    const key = keyCodes.indexOf(event.code === 'NumpadEnter' ? 'Enter' : event.code);
+    if (key < 0) return;
+    if (event.target === document.body && key <= 3) event.preventDefault();
+    call('wabahKey', down, key);
+  }
+  window.addEventListener('keydown', (event) => onKey(true, event));
+  window.addEventListener('keyup', (event) => onKey(false, event));
+
+  // ---- audio: the two players on Web Audio ----
+
+  let audio = null;  // the AudioContext, made inside the first tap
+  const clips = new Map();  // clip name -> Promise of an AudioBuffer (null when the clip has no file)
+  const players = [0, 1].map(() => ({ gain: null, source: null, generation: 0, volume: 1, pending: null }));
+
+  function unlockAudio() {
+    if (!audio) {
+      const AudioContextClass = window.AudioContext || window.webkitAudioContext;
+      if (!AudioContextClass) return;
+      audio = new AudioContextClass();
+      for (const player of players) {
+        player.gain = audio.createGain();
+        player.gain.gain.value = player.volume;
+        player.gain.connect(audio.destination);
+      }
+      // Music asked for before the tap starts now.
+      players.forEach((player, index) => {
+        if (player.pending) {
+          const { clip, loop, generation } = player.pending;
+          player.pending = null;
+          startClip(index, clip, loop, generation);
+        }
+      });
+    }
+    if (audio.state === 'suspended') audio.resume();
+  }
+
+  function clipBuffer(name) {
+    if (!clips.has(name)) {
+      const file = assets.sounds[name];
+      clips.set(name, file
+        ? fetch('sounds/' + encodeURIComponent(file))
+            .then((response) => response.arrayBuffer())
+            // A copy: some browsers detach the buffer they decode.
+            .then((bytes) => audio.decodeAudioData(bytes.slice(0)))
+            .catch(() => null)
+        : Promise.resolve(null));
+    }
+    return clips.get(name);
+  }
+
+  function stopSource(player) {
+    if (!player.source) return;
+    player.source.onended = null;
+    try { player.source.stop(); } catch (e) { /* never started */ }
+    player.source = null;
+  }
+
+  function startClip(index, clip, loop, generation) {
+    const player = players[index];
+    clipBuffer(clip).then((buffer) => {
+      if (!buffer || player.generation !== generation) return;
+      stopSource(player);
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.loop = loop;
+      source.connect(player.gain);
+      source.onended = () => {
+        if (player.source === source) player.source = null;
+        if (!loop && player.generation === generation) call('wabahAudioEnded', index, generation);
+      };
+      source.start();
+      player.source = source;
+    });
+  }
+
+  function audioPlay(index, clip, loop, generation) {
+    const player = players[index];
+    player.generation = generation;
+    stopSource(player);
+    if (!audio) {
+      player.pending = { clip, loop, generation };
+      return;
+    }
+    startClip(index, clip, loop, generation);
+  }
+
+  function audioStop(index, generation) {
+    const player = players[index];
+    player.generation = generation;
+    player.pending = null;
+    stopSource(player);
+  }
+
+  function audioOneShot(index, clip, scale) {
+    if (!audio) return;
+    const player = players[index];
+    clipBuffer(clip).then((buffer) => {
+      if (!buffer) return;
+      const source = audio.createBufferSource();
+      const gain = audio.createGain();
+      gain.gain.value = scale;
+      source.buffer = buffer;
+      source.connect(gain).connect(player.gain);
+      source.start();
+    });
+  }
+
+  function audioVolume(index, volume) {
+    const player = players[index];
+    player.volume = volume;
+    if (player.gain) player.gain.gain.value = volume;
+  }
+
+  // ---- the page ----
+
+  function viewport() {
+    return [board.clientWidth || window.innerWidth, board.clientHeight || window.innerHeight,
+            window.devicePixelRatio || 1];
+  }
+
+  // What tests and measurements read: frames run, board redraws and their cost (the latest few).
+  const stats = { frames: 0, boardDraws: 0, boardDrawMs: [], boardObjectsDrawn: 0, elementWrites: 0 };
+
+  function recordFrame(drewBoard, boardMs, drawn, elementWrites) {
+    stats.frames++;
+    stats.elementWrites = elementWrites;
+    if (!drewBoard) return;
+    stats.boardDraws++;
+    stats.boardObjectsDrawn = drawn;
+    stats.boardDrawMs.push(boardMs);
+    if (stats.boardDrawMs.length > 600) stats.boardDrawMs.shift();
+  }
+
+  // One game frame per animation frame; a hidden page gets no animation frames, so a timer keeps
+  // the game (and its room connection's heartbeat) going at the rate the browser allows it.
+  let lastTick = 0;
+  function tick(now) {
+    lastTick = performance.now();
+    call('wabahTick', now);
+  }
+  function startLoop() {
+    const frame = (now) => {
+      tick(now);
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+    setInterval(() => {
+      if (performance.now() - lastTick > 500) tick(performance.now());
+    }, 1000);
+  }
+
+  // The game runs: the boot screen goes.
+  function pageReady() {
+    const boot = document.getElementById('boot');
+    if (boot) boot.remove();
+    document.body.classList.add('running');
+  }
+
+  return {
+    uiCreate, uiRemove, uiPlace, uiSetBasics, uiSetLabel, uiSetImage, uiSetInputField, uiSetOptions,
+    uiSetDropdownValue, uiSetSlider, uiSetToggle,
+    pictureIndex, picturesVersion: () => picturesVersion, boardBegin, boardSprite, boardText,
+    audioPlay, audioStop, audioOneShot, audioVolume,
+    viewport, stats, recordFrame, startLoop, pageReady,
+  };
+})();

@@ -1,0 +1,115 @@
+// What the browser tests share: the real wabah-server serving the built web client on 127.0.0.1,
+// Debian's chromium through playwright-core, and a page watcher that fails a test on any console
+// error or uncaught exception of the page.
+
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+
+export const webDist = process.env.WABAH_WEB_DIST || path.join(repository, 'build', 'web', 'dist');
+export const serverBinary = process.env.WABAH_SERVER_BINARY || path.join(repository, 'build', 'native', 'wabah-server');
+export const artifacts = process.env.WABAH_ARTIFACTS || path.join(repository, 'build', 'artifacts');
+
+export const chromiumPath = process.env.WABAH_CHROMIUM || '/usr/bin/chromium';
+
+// Missing builds fail the tests loudly: ./test builds both trees before it runs them.
+export function checkBuilds() {
+  for (const [what, file] of [['web client', path.join(webDist, 'wabah.wasm')], ['wabah-server', serverBinary],
+                              ['chromium', chromiumPath]]) {
+    if (!existsSync(file)) throw new Error(`the ${what} is missing at ${file}: build it first (./test or scripts/build)`);
+  }
+}
+
+// Starts wabah-server on a free port of 127.0.0.1; resolves once it listens.
+export async function startServer() {
+  checkBuilds();
+  const child = spawn(serverBinary, ['--bind', '127.0.0.1', '--port', '0', '--static-dir', webDist, '--threads', '2'],
+                      { stdio: ['ignore', 'pipe', 'pipe'] });
+  const output = [];
+  const address = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('wabah-server did not start:\n' + output.join(''))), 10000);
+    const onData = (chunk) => {
+      output.push(chunk.toString());
+      const match = /wabah-server listening on ([\d.]+):(\d+)/.exec(output.join(''));
+      if (match) {
+        clearTimeout(timer);
+        resolve(`http://${match[1]}:${match[2]}/`);
+      }
+    };
+    child.stdout.on('data', onData);
+    child.stderr.on('data', onData);
+    child.on('exit', (code) => reject(new Error(`wabah-server exited with ${code}:\n` + output.join(''))));
+  });
+  return {
+    url: address,
+    output,
+    async stop() {
+      if (child.exitCode !== null) return;
+      const exited = new Promise((resolve) => child.on('exit', resolve));
+      child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+export async function launchBrowser() {
+  return chromium.launch({
+    executablePath: chromiumPath,
+    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// Records every console error and uncaught exception of `page`; `check()` throws if there was one.
+export function watchPage(page, label) {
+  const problems = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`${label}: console error: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`${label}: uncaught: ${error.message}`));
+  return {
+    problems,
+    check() {
+      if (problems.length) throw new Error(problems.join('\n'));
+    },
+  };
+}
+
+// The page's game has run its first frame (the boot screen is gone).
+export async function waitForGame(page) {
+  await page.waitForFunction(() => document.body.classList.contains('running'), null, { timeout: 15000 });
+}
+
+// The element of the scene object named `name` (the first, in page order).
+export function byName(page, name) {
+  return page.locator(`#ui [data-name="${name}"]`).first();
+}
+
+export function artifactPath(file) {
+  mkdirSync(artifacts, { recursive: true });
+  return path.join(artifacts, file);
+}
+
+// Resolves after the page's game has run `count` more frames.
+export async function waitFrames(page, count) {
+  const start = await page.evaluate(() => Module.wabahWeb.stats.frames);
+  await page.waitForFunction((target) => Module.wabahWeb.stats.frames >= target, start + count);
+}
+
+// Waits until the element of the object named `name` shows `text` (the page follows the game at
+// its next frame); on time-out the error tells what it showed instead.
+export async function waitForText(page, name, text, timeout = 5000) {
+  try {
+    await page.waitForFunction(([n, t]) => {
+      const el = document.querySelector(`#ui [data-name="${n}"]`);
+      return el !== null && el.textContent === t;
+    }, [name, text], { timeout });
+  } catch (error) {
+    const shown = await page.evaluate((n) => document.querySelector(`#ui [data-name="${n}"]`)?.textContent ?? null, name);
+    throw new Error(`${name} shows ${JSON.stringify(shown)}, not ${JSON.stringify(text)}`);
+  }
+}
