@@ -1,0 +1,245 @@
+#include "scenes/menu_scene_builder.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "net/net_identity.h"
+#include "platform/app.h"
+#include "platform/button.h"
+#include "platform/dropdown.h"
+#include "platform/input_field.h"
+#include "platform/text.h"
+#include "rooms/lobby_manager.h"
+#include "rooms/multiplayer_settings.h"
+#include "rooms/reconnect_and_rejoin.h"
+#include "rooms/room_controller.h"
+#include "scenes/scene_view_ids.h"
+
+// Object names of the menu scene. The web front end styles objects by these names and a headless
+// peer presses controls by them, so they are part of the game's interface. A button's caption is
+// its child "Caption".
+//
+//   MultiplayerSettings                 settings (kept across loads)
+//   ReconnectAndRejoin                  seat memory (kept across loads)
+//   RoomController                      room controller, view 1 (kept across loads)
+//     LockPanel                         shown in play while a player is gone
+//       LockPanelText                   its message
+//       LockPanelCloseButton            closes it
+//   Lobby                               lobby manager
+//     ConnectingScreen                  while connecting to the room service
+//     MainPanel                         the lobby's main panel
+//       OpenCreateRoomPanelButton       to the create-room panel
+//       OpenJoinRoomPanelButton         to the join-room panel
+//       RandomJoinButton                joins any open room
+//     CreateRoomPanel
+//       CreatePlayerNameInput           nickname (20 characters)
+//       RoomNameInput                   room name (30 characters)
+//       RoomSizeDropdown                room size
+//       DifficultyDropdown              difficulty
+//       CreateRoomButton                creates the room
+//       CreateRoomBackButton            back to the main panel
+//     JoinRoomPanel
+//       JoinPlayerNameInput             nickname (20 characters)
+//       JoinRoomNameInput               room name (30 characters)
+//       JoinRoomButton                  joins the named room
+//       JoinRoomBackButton              back to the main panel
+//     CreatingRoomScreen                while the room is being created
+//     JoiningRoomScreen                 while the room is being joined
+//     RoomPanel                         the waiting room
+//       RoomNameText, RoomSizeText, RoomDifficultyText
+//       PlayerListingPanel              the listing's rows
+//       PlayerListing                   hidden template of one row; its copies go under
+//         PlayerListingText             PlayerListingPanel, each with this text "<i>. <nickname>"
+//       StartButton                     starts the game (room master only)
+//       LeaveRoomButton                 back to the lobby
+//     LoadingScreen                     while the game scene loads
+//     FeedbackText                      the lobby's message line
+
+namespace wabah::scenes {
+namespace {
+
+using platform::SceneObject;
+
+SceneObject& Panel(SceneObject& parent, const std::string& name, bool shown) {
+  SceneObject& panel = parent.GetScene().CreateObject(name, &parent);
+  panel.SetActive(shown);
+  return panel;
+}
+
+platform::Text& AddText(SceneObject& parent, const std::string& name, std::string text) {
+  return parent.GetScene().CreateObject(name, &parent).AddComponent<platform::Text>(std::move(text));
+}
+
+SceneObject& AddButton(SceneObject& parent, const std::string& name, std::string caption,
+                       std::function<void()> onClick) {
+  SceneObject& object = parent.GetScene().CreateObject(name, &parent);
+  object.AddComponent<platform::Button>().OnClick().AddListener(std::move(onClick));
+  AddText(object, "Caption", std::move(caption));
+  return object;
+}
+
+platform::InputField& AddInput(SceneObject& parent, const std::string& name, std::string label,
+                               rooms::TextLimit limit) {
+  AddText(parent, name + "Label", std::move(label));
+  auto& field = parent.GetScene().CreateObject(name, &parent).AddComponent<platform::InputField>();
+  field.SetCharacterLimit(limit.characters);
+  return field;
+}
+
+platform::Dropdown& AddDropdown(SceneObject& parent, const std::string& name,
+                                const std::vector<std::string>& options) {
+  auto& dropdown = parent.GetScene().CreateObject(name, &parent).AddComponent<platform::Dropdown>();
+  dropdown.AddOptions(options);
+  return dropdown;
+}
+
+}  // namespace
+
+MenuSceneBuilder::MenuSceneBuilder(MenuSceneConfig config, net::ConnectSettings connectSettings)
+    : config_(std::move(config)), connectSettings_(std::move(connectSettings)) {}
+
+void MenuSceneBuilder::Register(platform::App& app) const {
+  app.GetSceneManager().Register(kSceneIndex, [builder = *this](platform::App& app) { builder.Build(app); });
+}
+
+void MenuSceneBuilder::Build(platform::App& app) const {
+  platform::Scene& scene = app.GetScene();
+
+  auto& settings = scene.CreateObject("MultiplayerSettings").AddComponent<rooms::MultiplayerSettings>();
+  settings.delayStart = config_.delayStart;
+  settings.maxPlayers = config_.maxPlayers;
+  settings.multiplayerScene = config_.multiplayerScene;
+
+  auto& seat = scene.CreateObject("ReconnectAndRejoin").AddComponent<rooms::ReconnectAndRejoin>();
+  seat.roomNameTemp = config_.roomNameTemp;
+  seat.playerRoleNameTemp = config_.playerRoleNameTemp;
+  seat.numberInRoomTemp = config_.numberInRoomTemp;
+  seat.lastTownId = config_.lastTownId;
+
+  // ---- the room controller and its lock panel ----
+  SceneObject& controllerObject = scene.CreateObject("RoomController");
+  controllerObject.AddComponent<net::NetIdentity>(kRoomControllerView);
+  auto& controller = controllerObject.AddComponent<rooms::RoomController>();
+  controller.roles = config_.roles;
+  controller.sortedInfectedCity = config_.sortedInfectedCity;
+  controller.startingTime = config_.startingTime;
+  SceneObject& lockPanel = Panel(controllerObject, "LockPanel", false);
+  controller.lockWhenSomeoneDisconnect = lockPanel.Ref();
+  controller.whoIsDisconnected = &AddText(lockPanel, "LockPanelText", "");
+  AddButton(lockPanel, "LockPanelCloseButton", "Tutup",
+            [ref = rooms::ComponentRef<rooms::RoomController>(&controller)] {
+              if (auto* owner = ref.Get()) owner->_OnCloseLockPanel();
+            });
+
+  // ---- the lobby ----
+  SceneObject& lobbyObject = scene.CreateObject("Lobby");
+  auto& lobby = lobbyObject.AddComponent<rooms::LobbyManager>(connectSettings_);
+  // Controls call through the App's static references: a button never outlives its scene, but
+  // the controller it reaches may be a newer one than the one that was there at build time.
+  auto withController = [&app](std::function<void(rooms::RoomController&)> call) {
+    return [&app, call = std::move(call)] {
+      if (auto* current = rooms::RoomController::room(app)) call(*current);
+    };
+  };
+  auto withLobby = [&app](std::function<void(rooms::LobbyManager&)> call) {
+    return [&app, call = std::move(call)] {
+      if (auto* current = rooms::LobbyManager::lobby(app)) call(*current);
+    };
+  };
+
+  SceneObject& connecting = Panel(lobbyObject, "ConnectingScreen", true);
+  AddText(connecting, "ConnectingText", "Menghubungkan ke server...");
+  lobby.connectingScreen = &connecting;
+
+  SceneObject& mainPanel = Panel(lobbyObject, "MainPanel", false);
+  SceneObject& createPanel = Panel(lobbyObject, "CreateRoomPanel", false);
+  SceneObject& joinPanel = Panel(lobbyObject, "JoinRoomPanel", false);
+  auto showOnly = [](SceneObject* shown, SceneObject* hidden) {
+    return [shown, hidden] {
+      hidden->SetActive(false);
+      shown->SetActive(true);
+    };
+  };
+  AddButton(mainPanel, "OpenCreateRoomPanelButton", "Buat Ruang", showOnly(&createPanel, &mainPanel));
+  AddButton(mainPanel, "OpenJoinRoomPanelButton", "Gabung Ruang", showOnly(&joinPanel, &mainPanel));
+  AddButton(mainPanel, "RandomJoinButton", "Gabung Acak", withLobby([](auto& l) { l.JoinRandomMatch(); }));
+  lobby.MainPanel = &mainPanel;
+
+  auto bindName = [&](platform::InputField& field, void (rooms::LobbyManager::*change)(const std::string&)) {
+    field.OnValueChanged().AddListener([&app, change](const std::string& text) {
+      if (auto* current = rooms::LobbyManager::lobby(app)) (current->*change)(text);
+    });
+  };
+  lobby.playerNameIF =
+      &AddInput(createPanel, "CreatePlayerNameInput", "Nama panggilan", rooms::LobbyManager::kNicknameLimit);
+  bindName(*lobby.playerNameIF, &rooms::LobbyManager::OnPlayerNameChanged);
+  lobby.roomNameIF =
+      &AddInput(createPanel, "RoomNameInput", "Nama ruang", rooms::LobbyManager::kRoomNameLimit);
+  bindName(*lobby.roomNameIF, &rooms::LobbyManager::OnRoomNameChanged);
+  // Entry 0 of each dropdown stands for the default, which the tables map to 3 players and "easy".
+  lobby.roomSizeDD = &AddDropdown(createPanel, "RoomSizeDropdown",
+                                  {"Jumlah pemain", "3 pemain", "4 pemain", "5 pemain", "6 pemain"});
+  lobby.roomSizeDD->OnValueChanged().AddListener([&app](int option) {
+    if (auto* current = rooms::LobbyManager::lobby(app)) current->OnRoomSizeChanged(option);
+  });
+  lobby.difficultyDD =
+      &AddDropdown(createPanel, "DifficultyDropdown", {"Tingkat kesulitan", "Mudah", "Sedang", "Sulit"});
+  lobby.difficultyDD->OnValueChanged().AddListener([&app](int option) {
+    if (auto* current = rooms::LobbyManager::lobby(app)) current->OnSetDifficultyChanged(option);
+  });
+  AddButton(createPanel, "CreateRoomButton", "Buat Ruang", withLobby([](auto& l) { l.CreateRoom(); }));
+  AddButton(createPanel, "CreateRoomBackButton", "Kembali", showOnly(&mainPanel, &createPanel));
+
+  lobby.playerFromJoinPlayerNameInputField =
+      &AddInput(joinPanel, "JoinPlayerNameInput", "Nama panggilan", rooms::LobbyManager::kNicknameLimit);
+  bindName(*lobby.playerFromJoinPlayerNameInputField, &rooms::LobbyManager::OnPlayerNameChanged);
+  lobby.playerFromJoinRoomNameInputField =
+      &AddInput(joinPanel, "JoinRoomNameInput", "Nama ruang", rooms::LobbyManager::kRoomNameLimit);
+  bindName(*lobby.playerFromJoinRoomNameInputField, &rooms::LobbyManager::OnSpecificRoomNameChanged);
+  AddButton(joinPanel, "JoinRoomButton", "Gabung", withLobby([](auto& l) { l.JoinSpecificMatch(); }));
+  AddButton(joinPanel, "JoinRoomBackButton", "Kembali", showOnly(&mainPanel, &joinPanel));
+
+  SceneObject& creatingScreen = Panel(lobbyObject, "CreatingRoomScreen", false);
+  AddText(creatingScreen, "CreatingRoomText", "Membuat ruang...");
+  lobby.creatingRoomScreen = &creatingScreen;
+  SceneObject& joiningScreen = Panel(lobbyObject, "JoiningRoomScreen", false);
+  AddText(joiningScreen, "JoiningRoomText", "Bergabung ke ruang...");
+  lobby.joiningRoomScreen = &joiningScreen;
+
+  // ---- the waiting room ----
+  SceneObject& roomPanel = Panel(lobbyObject, "RoomPanel", false);
+  controller.roomNameText = &AddText(roomPanel, "RoomNameText", "");
+  controller.roomSizeText = &AddText(roomPanel, "RoomSizeText", "");
+  controller.roomDifficultyText = &AddText(roomPanel, "RoomDifficultyText", "");
+  SceneObject& listing = Panel(roomPanel, "PlayerListingPanel", true);
+  SceneObject& rowTemplate = Panel(roomPanel, "PlayerListing", false);
+  AddText(rowTemplate, "PlayerListingText", "");
+  SceneObject& startButton =
+      AddButton(roomPanel, "StartButton", "Mulai", withController([](auto& c) { c.StartGame(); }));
+  startButton.SetActive(false);
+  AddButton(roomPanel, "LeaveRoomButton", "Keluar", [&app] {
+    if (auto* current = rooms::RoomController::room(app)) {
+      current->LeaveRoom();
+      current->ResetMasterWhenLeaveRoom();
+    }
+    if (auto* currentLobby = rooms::LobbyManager::lobby(app)) currentLobby->LeaveInWaitingRoom();
+  });
+
+  SceneObject& loadingScreen = Panel(lobbyObject, "LoadingScreen", false);
+  AddText(loadingScreen, "LoadingText", "Memuat permainan...");
+  lobby.feedbackText = &AddText(lobbyObject, "FeedbackText", "");
+
+  controller.mainLobbyPanel = mainPanel.Ref();
+  controller.creatingRoomPanel = createPanel.Ref();
+  controller.joinRoomPanel = joinPanel.Ref();
+  controller.roomPanel = roomPanel.Ref();
+  controller.creatingRoomScreen = creatingScreen.Ref();
+  controller.joiningRoomScreen = joiningScreen.Ref();
+  controller.loadingScreen = loadingScreen.Ref();
+  controller.playersPanel = listing.Ref();
+  controller.playerListingTemplate = rowTemplate.Ref();
+  controller.startButton = startButton.Ref();
+}
+
+}  // namespace wabah::scenes

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "net/wire_messages.h"
+
+namespace wabah::scenes {
+
+// Networked identities of scene objects: fixed, equal on every peer, below
+// net::kFirstCreatedView. Every scene builder takes its views from this list, so that no two
+// objects that can exist at the same time share one.
+inline constexpr net::ViewId kRoomControllerView = 1;  // menu scene, kept through the game scene
+
+}  // namespace wabah::scenes
