@@ -13,6 +13,7 @@ EM_JS(double, JsViewportHeight, (), { return Module.wabahWeb.viewport()[1]; });
 EM_JS(double, JsPixelRatio, (), { return Module.wabahWeb.viewport()[2]; });
 EM_JS(void, JsStartLoop, (), { Module.wabahWeb.startLoop(); });
 EM_JS(void, JsPageReady, (), { Module.wabahWeb.pageReady(); });
+EM_JS(void, JsShowScene, (int index), { document.body.dataset.scene = String(index); });
 EM_JS(void, JsRecordFrame, (bool drewBoard, double boardMs, int drawn, double elementWrites), {
   Module.wabahWeb.recordFrame(drewBoard, boardMs, drawn, elementWrites);
 });
@@ -120,6 +121,12 @@ void WebFrontEnd::Tick(double nowMs) {
 }
 
 void WebFrontEnd::Draw() {
+  // The page tells which scene it shows (body[data-scene]), for its CSS and its tests.
+  int scene = app_.GetSceneManager().CurrentIndex();
+  if (scene != shownScene_) {
+    shownScene_ = scene;
+    JsShowScene(scene);
+  }
   dom_.Sync();
   double start = emscripten_get_now();
   bool drew = canvas_.Draw();

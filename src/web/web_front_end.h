@@ -49,6 +49,7 @@ class WebFrontEnd {
   WebAudio audio_;
   double lastTickMs_ = -1;
   bool shownReady_ = false;
+  int shownScene_ = -2;
 };
 
 // The page's address: a query parameter of it ("" when absent), and the room service's address
