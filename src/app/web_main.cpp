@@ -1,12 +1,15 @@
 // The web client's main: one App per page, reaching the room service of the server that served
 // the page through the browser's WebSocket, signing in through the browser's fetch, and shown by
-// the web front end. The browser tests open their own pages with ?scene=NAME.
+// the web front end. Players get the menu scene; the browser tests open their own pages with
+// ?scene=NAME.
 
 #include <memory>
 #include <string>
 
 #include "net/app_room_host.h"
 #include "platform/app.h"
+#include "scenes/game_scene_builder.h"
+#include "scenes/menu_scene_builder.h"
 #include "web/browser_web_socket_transport.h"
 #include "web/draw_bench_scene.h"
 #include "web/fetch_http_client.h"
@@ -30,6 +33,28 @@ constexpr TestPage kTestPages[] = {
     {"draw-bench", 902, web::BuildDrawBenchScene},
 };
 
+// Registers the menu and game scenes; false (with the reason in the log) when the scene
+// configuration built into the client is broken.
+bool RegisterGameScenes(platform::App& app) {
+  auto menu = scenes::MenuSceneConfig::Embedded();
+  if (!menu) {
+    app.GetLog().Write("menu scene configuration refused: " + menu.error);
+    return false;
+  }
+  auto game = scenes::GameSceneConfig::Embedded();
+  if (!game) {
+    app.GetLog().Write("game scene configuration refused: " + game.error);
+    return false;
+  }
+  net::ConnectSettings connect;
+  connect.serverUrl = web::RoomServiceUrl();
+  connect.appVersion = "wabah-web";
+  int gameScene = menu.value->multiplayerScene;
+  scenes::MenuSceneBuilder(*menu.value, connect).Register(app);
+  scenes::GameSceneBuilder(*game.value).Register(app, gameScene);
+  return true;
+}
+
 }  // namespace
 
 int main() {
@@ -39,11 +64,14 @@ int main() {
   app->SetHttpClient(std::make_unique<web::FetchHttpClient>());
   auto* frontEnd = new web::WebFrontEnd(*app);
 
+  bool gameReady = RegisterGameScenes(*app);
+  int scene = scenes::MenuSceneBuilder::kSceneIndex;
   std::string requested = web::PageQueryParameter("scene");
   for (const TestPage& page : kTestPages) {
     app->GetSceneManager().Register(page.sceneIndex, page.build);
-    if (requested == page.name) app->LoadScene(page.sceneIndex);
+    if (requested == page.name) scene = page.sceneIndex;
   }
+  if (gameReady || scene != scenes::MenuSceneBuilder::kSceneIndex) app->LoadScene(scene);
   frontEnd->Run();
   return 0;
 }
