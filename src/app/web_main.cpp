@@ -13,6 +13,7 @@
 #include "web/browser_web_socket_transport.h"
 #include "web/draw_bench_scene.h"
 #include "web/fetch_http_client.h"
+#include "web/http_test_scene.h"
 #include "web/touch_test_scene.h"
 #include "web/ui_test_scene.h"
 #include "web/web_front_end.h"
@@ -31,6 +32,7 @@ constexpr TestPage kTestPages[] = {
     {"touch-test", 900, web::BuildTouchTestScene},
     {"ui-test", 901, web::BuildUiTestScene},
     {"draw-bench", 902, web::BuildDrawBenchScene},
+    {"http-test", 903, web::BuildHttpTestScene},
 };
 
 // Registers the menu and game scenes; false (with the reason in the log) when the scene

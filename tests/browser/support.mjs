@@ -65,10 +65,13 @@ export async function launchBrowser() {
 }
 
 // Records every console error and uncaught exception of `page`; `check()` throws if there was one.
-export function watchPage(page, label) {
+// `allowed`: patterns of console errors a test causes on purpose (the browser's own report of a
+// failed request).
+export function watchPage(page, label, allowed = []) {
   const problems = [];
   page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`${label}: console error: ${message.text()}`);
+    if (message.type() !== 'error' || allowed.some((pattern) => pattern.test(message.text()))) return;
+    problems.push(`${label}: console error: ${message.text()}`);
   });
   page.on('pageerror', (error) => problems.push(`${label}: uncaught: ${error.message}`));
   return {
