@@ -1,9 +1,9 @@
-# Writes OUTPUT, a C++ source holding every DATA_DIR/*.json as a string literal, so that the game
-# reads its scene configuration without a file system (the web build has none).
+# Writes OUTPUT, a C++ source holding every DATA_DIR/*.json and DATA_DIR/board/*.json as a string
+# literal, so that the game reads its scene configuration without a file system (the web build has none).
 # Run as: cmake -DDATA_DIR=... -DOUTPUT=... -P embed_data.cmake
 
 set(delimiter "wabahdata")
-file(GLOB files RELATIVE "${DATA_DIR}" "${DATA_DIR}/*.json")
+file(GLOB files RELATIVE "${DATA_DIR}" "${DATA_DIR}/*.json" "${DATA_DIR}/board/*.json")
 list(SORT files)
 
 set(entries "")
