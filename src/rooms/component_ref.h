@@ -11,8 +11,7 @@ template <class T>
 class ComponentRef {
  public:
   ComponentRef() = default;
-  ComponentRef(T* target)
-      : ref_(target ? target->Ref() : platform::WeakRef<platform::Component>()) {}  // NOLINT
+  ComponentRef(T* target) : ref_(target ? target->Ref() : platform::WeakRef<platform::Component>()) {}
 
   T* Get() const { return static_cast<T*>(ref_.Get()); }
   explicit operator bool() const { return Get() != nullptr; }

@@ -29,15 +29,10 @@ net::RoomClient* LobbyManager::Client() const { return net::FindRoomClient(GetAp
 void LobbyManager::Awake() { GetApp().GetStatics().Set(this); }
 
 void LobbyManager::OnEnable() {
-  net::RoomClient* client = Client();
-  if (listening_ || !client) return;
-  listening_ = true;
-  client->AddListener(*this);
+  if (net::RoomClient* client = Client()) client->AddListener(*this);
 }
 
 void LobbyManager::OnDisable() {
-  if (!listening_) return;
-  listening_ = false;
   if (net::RoomClient* client = Client()) client->RemoveListener(*this);
 }
 

@@ -92,7 +92,6 @@ class LobbyManager : public platform::Component, public net::RoomListener {
 
   net::ConnectSettings connectSettings_;
   Request pending_ = Request::None;
-  bool listening_ = false;
 };
 
 }  // namespace wabah::rooms

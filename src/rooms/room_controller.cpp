@@ -71,22 +71,16 @@ void RoomController::Awake() {
 
   identity_ = GetComponent<net::NetIdentity>();
   if (!identity_) WriteLog("RoomController: its object has no networked identity; it cannot send");
-  readyToCount = readyToStart = false;
-  lessThanMaxPlayer = timeToStart = startingTime;
-  atMaxPlayer = kShortCount;
+  RestartTimer();
 }
 
 void RoomController::OnEnable() {
-  if (listening_) return;
-  listening_ = true;
   if (net::RoomClient* client = Client()) client->AddListener(*this);
   sceneLoadedListener_ = GetApp().GetSceneManager().SceneLoaded().AddListener(
       [this](int index) { OnSceneFinishedLoading(index); });
 }
 
 void RoomController::OnDisable() {
-  if (!listening_) return;
-  listening_ = false;
   if (net::RoomClient* client = Client()) client->RemoveListener(*this);
   GetApp().GetSceneManager().SceneLoaded().RemoveListener(sceneLoadedListener_);
 }

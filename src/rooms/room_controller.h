@@ -158,7 +158,6 @@ class RoomController : public platform::Component, public net::RoomListener {
   // The room master's "RPC_CreatePlayer" went out.
   bool createPlayerSent_ = false;
   platform::Signal<int>::ListenerId sceneLoadedListener_ = 0;
-  bool listening_ = false;
 };
 
 }  // namespace wabah::rooms

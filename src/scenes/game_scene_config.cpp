@@ -8,7 +8,7 @@ namespace wabah::scenes {
 namespace {
 
 constexpr std::string_view kMasterTemplate = "Master";
-constexpr int kRoleCount = 7;
+constexpr int kRoleCount = rooms::RoomController::kRoleCount;
 
 }  // namespace
 

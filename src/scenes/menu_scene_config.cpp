@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "rooms/room_controller.h"
+
 namespace wabah::scenes {
 namespace {
 
@@ -31,11 +33,12 @@ ConfigResult<MenuSceneConfig> MenuSceneConfig::Parse(std::string_view text) {
     reader.ReadInt(root, "", "multiplayerScene", 1, std::numeric_limits<int>::max(),
                    "must be a scene index >= 1", config.multiplayerScene);
     reader.ReadPositiveFloat(root, "", "startingTime", config.startingTime);
-    if (reader.ReadIntList(root, "", "roles", config.roles) && !IsOrderOf(config.roles, kRoleCount)) {
+    if (reader.ReadIntList(root, "", "roles", config.roles) &&
+        !IsOrderOf(config.roles, rooms::RoomController::kRoleCount)) {
       reader.Fail("roles", "must list each role number 0 to 6 exactly once");
     }
     if (reader.ReadIntList(root, "", "sortedInfectedCity", config.sortedInfectedCity) &&
-        !IsOrderOf(config.sortedInfectedCity, kInfectionCardCount)) {
+        !IsOrderOf(config.sortedInfectedCity, rooms::RoomController::kInfectionCardCount)) {
       reader.Fail("sortedInfectedCity", "must list each infection card index 0 to 47 exactly once");
     }
     if (const auto* seat = reader.ReadObject(root, "", "seat")) {

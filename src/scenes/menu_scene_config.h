@@ -12,15 +12,12 @@ namespace wabah::scenes {
 // first role and infection orders and the starting seat of the seat memory.
 struct MenuSceneConfig {
   static constexpr std::string_view kFileName = "menu_scene.json";
-  // The lists every peer starts from: the start only reorders them, so they must hold the same
-  // values on every peer, and the game is built for these contents.
-  static constexpr int kRoleCount = 7;
-  static constexpr int kInfectionCardCount = 48;
-
   bool delayStart = false;
   int maxPlayers = 6;
   int multiplayerScene = 1;
   float startingTime = 60.0f;
+  // The lists every peer starts from: the start only reorders them, so they must hold the same
+  // values on every peer, and the game is built for these contents (each of 0 … 6 and 0 … 47).
   std::vector<int> roles;
   std::vector<int> sortedInfectedCity;
   std::string roomNameTemp;
