@@ -2,25 +2,41 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace wabah::server {
 namespace {
 
+constexpr size_t kNoLimit = SIZE_MAX;
+
 TEST(LocalRoomDirectory, ANameBelongsToOneShardUntilReleased) {
   LocalRoomDirectory directory;
-  EXPECT_TRUE(directory.Reserve("north", 2));
-  EXPECT_FALSE(directory.Reserve("north", 0));
+  EXPECT_EQ(directory.Reserve("north", 2, kNoLimit), ReserveResult::Reserved);
+  EXPECT_EQ(directory.Reserve("north", 0, kNoLimit), ReserveResult::NameTaken);
   EXPECT_EQ(directory.Find("north"), std::optional<ShardIndex>(2));
   EXPECT_EQ(directory.Find("south"), std::nullopt);
   directory.Release("north");
   EXPECT_EQ(directory.Find("north"), std::nullopt);
-  EXPECT_TRUE(directory.Reserve("north", 0));
+  EXPECT_EQ(directory.Reserve("north", 0, kNoLimit), ReserveResult::Reserved);
+}
+
+TEST(LocalRoomDirectory, TheRoomLimitCountsTheRoomsOfEveryShard) {
+  LocalRoomDirectory directory;
+  EXPECT_EQ(directory.Reserve("a", 0, 3), ReserveResult::Reserved);
+  EXPECT_EQ(directory.Reserve("b", 1, 3), ReserveResult::Reserved);
+  EXPECT_EQ(directory.Reserve("c", 2, 3), ReserveResult::Reserved);
+  for (ShardIndex shard : {0u, 1u, 2u, 3u}) EXPECT_EQ(directory.Reserve("d", shard, 3), ReserveResult::Full);
+  EXPECT_EQ(directory.Find("d"), std::nullopt);
+  directory.Release("b");
+  EXPECT_EQ(directory.Reserve("a", 3, 3), ReserveResult::NameTaken);
+  EXPECT_EQ(directory.Reserve("d", 3, 3), ReserveResult::Reserved);
 }
 
 TEST(LocalRoomDirectory, ARandomPickLandsOnAShardInProportionToItsJoinableRooms) {
   LocalRoomDirectory directory;
   EXPECT_EQ(directory.PickShardWithJoinableRoom(0), std::nullopt);
   for (const auto& [name, shard] : {std::pair{"a", 0u}, {"b", 1u}, {"c", 1u}, {"d", 2u}})
-    directory.Reserve(name, shard);
+    directory.Reserve(name, shard, kNoLimit);
   EXPECT_EQ(directory.PickShardWithJoinableRoom(0), std::nullopt) << "reserved rooms start unjoinable";
 
   for (const char* name : {"a", "b", "c"}) directory.SetJoinable(name, true);

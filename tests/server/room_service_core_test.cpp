@@ -631,6 +631,40 @@ TEST_F(RoomServiceCoreTest, AMessageForARoomOfAnotherShardIsRoutedThereWithItsCo
   EXPECT_EQ(otherOutput.Of<net::OperationFailed>(901).at(0).code, ErrorCode::RoomNameTaken);
 }
 
+TEST_F(RoomServiceCoreTest, TheRoomLimitCountsTheRoomsOfEveryShardSharingTheDirectory) {
+  ServiceLimits limits;
+  limits.maxRooms = 2;
+  Restart(limits);
+  RecordingOutput otherOutput;
+  RoomServiceCore other(CoreSettings{.limits = limits, .shard = 1, .randomSeed = 3}, *directory, otherOutput);
+  auto createOnOther = [&](ConnectionId id, const std::string& room) {
+    other.Open(id, now);
+    other.Receive(id, net::Hello{net::kProtocolVersion, KeyOf(id), "Cy"}, now);
+    other.Receive(id, net::CreateRoom{room, {}}, now);
+  };
+  const ConnectionId ana = Create("north");
+  createOnOther(900, "south");
+  ASSERT_EQ(otherOutput.Of<net::Joined>(900).size(), 1u);
+
+  // One room on each shard: the server is full for a named room and for a room code alike.
+  for (const std::string& room : {std::string("east"), std::string()}) {
+    SCOPED_TRACE(room);
+    const ConnectionId here = Hello("Bo");
+    Send(here, net::CreateRoom{room, {}});
+    ASSERT_TRUE(LastFailure(here));
+    EXPECT_EQ(LastFailure(here)->code, ErrorCode::TooManyRooms);
+  }
+  createOnOther(901, "west");
+  ASSERT_EQ(otherOutput.Of<net::OperationFailed>(901).size(), 1u);
+  EXPECT_EQ(otherOutput.Of<net::OperationFailed>(901).at(0).code, ErrorCode::TooManyRooms);
+  EXPECT_EQ(core->Stats().rooms + other.Stats().rooms, 2u);
+
+  // A room that goes frees its place for a room of either shard.
+  Send(ana, net::LeaveRoom{});
+  createOnOther(902, "west");
+  EXPECT_EQ(otherOutput.Of<net::Joined>(902).size(), 1u);
+}
+
 TEST_F(RoomServiceCoreTest, OnlyAConnectionOutsideARoomCanBeDetached) {
   const ConnectionId ana = Create("north");
   EXPECT_FALSE(core->Detach(ana));

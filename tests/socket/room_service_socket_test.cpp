@@ -111,6 +111,26 @@ TEST_F(RoomServiceOverSockets, HelloCreateAndJoinOverTheWire) {
   }
 }
 
+TEST_F(RoomServiceOverSockets, TheRoomLimitHoldsForTheWholeServerAcrossItsShards) {
+  StartServer({"--max-rooms", "3"});
+  // Connections are dealt out over the shards in turn, so these rooms land on different shards.
+  std::vector<std::string> answers;
+  for (const char* room : {"north", "south", "east", "west"}) {
+    auto* creator = Greeted(room);
+    ASSERT_TRUE(creator);
+    creator->Send(net::CreateRoom{room, {}});
+    ASSERT_TRUE(creator->PumpUntil([&] { return creator->Received().size() >= 2; }));  // welcome, answer
+    const auto answer = creator->Received().back();
+    if (std::holds_alternative<net::Joined>(answer)) {
+      answers.push_back("joined");
+    } else if (const auto* failed = std::get_if<net::OperationFailed>(&answer)) {
+      answers.push_back("failed " + std::to_string(static_cast<int>(failed->code)));
+    }
+  }
+  const std::string tooMany = "failed " + std::to_string(static_cast<int>(ErrorCode::TooManyRooms));
+  EXPECT_EQ(answers, (std::vector<std::string>{"joined", "joined", "joined", tooMany}));
+}
+
 TEST_F(RoomServiceOverSockets, AnotherProtocolVersionIsToldWhyThenDisconnected) {
   StartServer();
   SocketPeer peer(threads_);

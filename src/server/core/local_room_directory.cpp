@@ -2,9 +2,11 @@
 
 namespace wabah::server {
 
-bool LocalRoomDirectory::Reserve(const std::string& name, ShardIndex shard) {
+ReserveResult LocalRoomDirectory::Reserve(const std::string& name, ShardIndex shard, size_t maxRooms) {
   std::lock_guard lock(mutex_);
-  return rooms_.try_emplace(name, Entry{shard, false}).second;
+  if (rooms_.size() >= maxRooms) return ReserveResult::Full;
+  return rooms_.try_emplace(name, Entry{shard, false}).second ? ReserveResult::Reserved
+                                                              : ReserveResult::NameTaken;
 }
 
 void LocalRoomDirectory::Release(const std::string& name) {

@@ -13,7 +13,7 @@ namespace wabah::server {
 // The room directory of one server process, shared by its shards behind one lock.
 class LocalRoomDirectory final : public RoomDirectory {
  public:
-  bool Reserve(const std::string& name, ShardIndex shard) override;
+  ReserveResult Reserve(const std::string& name, ShardIndex shard, size_t maxRooms) override;
   void Release(const std::string& name) override;
   std::optional<ShardIndex> Find(const std::string& name) const override;
   void SetJoinable(const std::string& name, bool joinable) override;

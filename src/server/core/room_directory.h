@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,14 +9,17 @@ namespace wabah::server {
 
 using ShardIndex = uint32_t;
 
+enum class ReserveResult { Reserved, NameTaken, Full };
+
 // Room names across every shard of a server. Names are unique; a random join asks the
 // directory which shard holds a joinable room. Implementations used by several shards at once
 // must be safe to call from several threads.
 class RoomDirectory {
  public:
   virtual ~RoomDirectory() = default;
-  // Claims `name` for a room of `shard`; false when a room of that name exists.
-  virtual bool Reserve(const std::string& name, ShardIndex shard) = 0;
+  // Claims `name` for a room of `shard`, unless the directory already holds `maxRooms` rooms
+  // (the rooms of every shard count together) or a room of that name exists.
+  virtual ReserveResult Reserve(const std::string& name, ShardIndex shard, size_t maxRooms) = 0;
   virtual void Release(const std::string& name) = 0;
   virtual std::optional<ShardIndex> Find(const std::string& name) const = 0;
   // Whether a random join may pick the room (open, visible, a free place).

@@ -309,22 +309,31 @@ struct RoomServiceCore::Impl {
     if (connection.room)
       return Fail(id, op, net::ErrorCode::AlreadyInRoom, "already in room " + connection.room->Name());
     if (auto problem = CheckRoomName(create.name)) return Fail(id, op, problem->code, problem->reason);
-    if (rooms.size() >= Limits().maxRooms)
-      return Fail(id, op, net::ErrorCode::TooManyRooms, "the server is full");
     if (auto problem = CheckProperties({}, create.options.properties))
       return Fail(id, op, problem->code, problem->reason);
     if (auto problem = CheckEmptyTtl(create.options.emptyTtlMs))
       return Fail(id, op, problem->code, problem->reason);
 
+    // The directory counts the rooms of every shard, so the limit holds for the whole server.
     std::string name = create.name;
     if (name.empty()) {
       for (int attempt = 0; attempt < kRoomCodeAttempts && name.empty(); ++attempt) {
         std::string code = RoomCode();
-        if (directory.Reserve(code, settings.shard)) name = std::move(code);
+        const ReserveResult reserved = directory.Reserve(code, settings.shard, Limits().maxRooms);
+        if (reserved == ReserveResult::Full)
+          return Fail(id, op, net::ErrorCode::TooManyRooms, "the server is full");
+        if (reserved == ReserveResult::Reserved) name = std::move(code);
       }
       if (name.empty()) return Fail(id, op, net::ErrorCode::TooManyRooms, "no free room code");
-    } else if (!directory.Reserve(name, settings.shard)) {
-      return Fail(id, op, net::ErrorCode::RoomNameTaken, "A room named " + name + " exists");
+    } else {
+      switch (directory.Reserve(name, settings.shard, Limits().maxRooms)) {
+        case ReserveResult::Reserved:
+          break;
+        case ReserveResult::Full:
+          return Fail(id, op, net::ErrorCode::TooManyRooms, "the server is full");
+        case ReserveResult::NameTaken:
+          return Fail(id, op, net::ErrorCode::RoomNameTaken, "A room named " + name + " exists");
+      }
     }
 
     net::RoomOptions options = create.options;

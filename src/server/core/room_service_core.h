@@ -5,9 +5,9 @@
 //
 // One core instance handles its rooms one message at a time. A server may run several cores
 // (shards) on different threads: a room lives in exactly one shard, a shared `RoomDirectory`
-// keeps room names unique across shards, and a message that concerns a room of another shard
-// comes back as `Routed` so the front can move the connection there (`Detach` / `Attach`) and
-// hand the message over again.
+// keeps room names unique across shards and counts every shard's rooms against the server's
+// limit, and a message that concerns a room of another shard comes back as `Routed` so the
+// front can move the connection there (`Detach` / `Attach`) and hand the message over again.
 
 #include <chrono>
 #include <cstdint>

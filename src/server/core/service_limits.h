@@ -17,6 +17,7 @@ struct ServiceLimits {
   size_t maxActionArgs = 7;
   size_t maxPlayersPerRoom = 16;  // also the size of a room created with no maximum
   size_t maxRetainedPerRoom = 100000;
+  // Rooms of the whole server, every shard's counted together.
   size_t maxRooms = 100000;
   uint32_t messagesPerSecond = 500;  // sustained rate of one connection
   uint32_t messageBurst = 1000;      // messages a connection may send at once above the rate
