@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,9 +27,13 @@ class EventLog final : public net::TransportEvents {
     net::DecodeServerFrame(frame, messages);
     for (const auto& message : messages) lines.push_back("message " + std::to_string(message.index()));
   }
-  void OnTransportClosed(std::string_view) override { lines.push_back("closed"); }
+  void OnTransportClosed(std::string_view reason) override {
+    lines.push_back("closed");
+    reasons.emplace_back(reason);
+  }
 
   std::vector<std::string> lines;
+  std::vector<std::string> reasons;
 };
 
 // Polls until `count` events have arrived or the deadline passes.
@@ -94,6 +99,42 @@ TEST(WebSocketTransport, ConnectsSendsInOrderClosesAndConnectsAgain) {
     if (metrics.find("\nwabah_connections 1\n") != std::string::npos) break;
   }
   EXPECT_NE(metrics.find("\nwabah_connections 1\n"), std::string::npos) << metrics;
+}
+
+TEST(WebSocketTransport, TheCloseReasonSaysWhichSideEndedTheConnection) {
+  ServerProcess server({"--threads", "2"});
+  ASSERT_TRUE(server.Started()) << server.Error();
+  const std::string failed = "message " + std::to_string(net::ServerMessage(net::OperationFailed{}).index());
+  struct Case {
+    const char* what;
+    std::function<void(net::WebSocketTransport&)> end;
+    std::vector<std::string> lines;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"the client closes",
+       [](net::WebSocketTransport& transport) { transport.Close(); },
+       {"open", "closed"},
+       "closed by the client"},
+      {"the server closes after a hello of another protocol version",
+       [](net::WebSocketTransport& transport) {
+         transport.Send(net::EncodeFrame(
+             net::ClientMessage{net::Hello{net::kProtocolVersion + 1, std::string(32, 'k'), "t"}}));
+       },
+       {"open", failed, "closed"},
+       "closed by the server"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    net::WebSocketTransport transport;
+    EventLog log;
+    transport.Connect(server.WebSocketUrl());
+    ASSERT_TRUE(PollFor(transport, log, 1));
+    c.end(transport);
+    ASSERT_TRUE(PollFor(transport, log, c.lines.size()));
+    EXPECT_EQ(log.lines, c.lines);
+    EXPECT_EQ(log.reasons, std::vector<std::string>{c.reason});
+  }
 }
 
 }  // namespace

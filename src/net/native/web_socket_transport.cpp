@@ -187,9 +187,12 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
 
   void OnRead(beast::error_code error) {
     if (error) {
+      // Our own close ends the pending read too, as aborted while the close handshake runs, or
+      // as closed once it is done: either way the client chose to end the connection.
+      if (closeWanted_) return Finish("closed by the client");
       if (error == websocket::error::closed) {
         const auto& reason = ws_.reason();
-        std::string text = closeWanted_ ? "closed by the client" : "closed by the server";
+        std::string text = "closed by the server";
         if (!reason.reason.empty()) text += ": " + std::string(reason.reason.c_str());
         return Finish(text);
       }
