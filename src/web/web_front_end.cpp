@@ -13,7 +13,7 @@ EM_JS(double, JsViewportHeight, (), { return Module.wabahWeb.viewport()[1]; });
 EM_JS(double, JsPixelRatio, (), { return Module.wabahWeb.viewport()[2]; });
 EM_JS(void, JsStartLoop, (), { Module.wabahWeb.startLoop(); });
 EM_JS(void, JsPageReady, (), { Module.wabahWeb.pageReady(); });
-EM_JS(void, JsShowScene, (int index), { document.body.dataset.scene = String(index); });
+EM_JS(void, JsShowScene, (int index), { Module.wabahWeb.showScene(index); });
 EM_JS(void, JsRecordFrame, (bool drewBoard, double boardMs, int drawn, double elementWrites), {
   Module.wabahWeb.recordFrame(drewBoard, boardMs, drawn, elementWrites);
 });

@@ -35,6 +35,18 @@ Module.wabahWeb = (function () {
     return id === 0 ? uiRoot : elements.get(id);
   }
 
+  // While the game itself changes the page (moving, removing or focusing an element), the focus
+  // and blur events this causes are the game's own doing and are not reported back to it.
+  let applying = 0;
+  function quietly(change) {
+    applying++;
+    try {
+      change();
+    } finally {
+      applying--;
+    }
+  }
+
   function uiCreate(id, kind, name, classes) {
     const el = document.createElement(tagOfKind[kind] || 'div');
     el.wabahId = id;
@@ -56,7 +68,7 @@ Module.wabahWeb = (function () {
   function uiRemove(id) {
     const el = elements.get(id);
     if (!el) return;
-    el.remove();
+    quietly(() => el.remove());
     elements.delete(id);
   }
 
@@ -69,7 +81,7 @@ Module.wabahWeb = (function () {
     let after = previousId === 0 ? parent.wabahLabel || null : elements.get(previousId) || null;
     const before = after ? after.nextSibling : parent.firstChild;
     if (el.parentNode === parent && el.previousSibling === after) return;
-    parent.insertBefore(el, before);
+    quietly(() => parent.insertBefore(el, before));
   }
 
   function uiSetBasics(id, name, classes, hidden, disabled) {
@@ -113,8 +125,8 @@ Module.wabahWeb = (function () {
     if (el.value !== text) el.value = text;
     if (limit > 0) el.maxLength = limit; else el.removeAttribute('maxlength');
     if (el.placeholder !== placeholder) el.placeholder = placeholder;
-    if (focused && document.activeElement !== el) el.focus();
-    if (!focused && document.activeElement === el) el.blur();
+    if (focused && document.activeElement !== el) quietly(() => el.focus());
+    if (!focused && document.activeElement === el) quietly(() => el.blur());
   }
 
   // Options arrive joined by the unit separator, which no option text holds.
@@ -144,6 +156,7 @@ Module.wabahWeb = (function () {
   }
 
   function sendUiEvent(kind, el, text, number) {
+    if (applying > 0) return;
     call('wabahUiEvent', kind, el.wabahId, text, number);
   }
 
@@ -187,7 +200,6 @@ Module.wabahWeb = (function () {
   const pictures = [];  // index -> { image, ready, tinted: Map }
   const pictureIndexByName = new Map();
   let picturesVersion = 0;
-  let dpr = 1;
 
   function pictureIndex(name) {
     if (pictureIndexByName.has(name)) return pictureIndexByName.get(name);
@@ -228,17 +240,39 @@ Module.wabahWeb = (function () {
     return tinted;
   }
 
+  // The board's ground, from the page's CSS; read again when the scene changes (reading it every
+  // frame would make the browser recompute styles every frame).
+  let boardColor = getComputedStyle(board).backgroundColor || '#12414e';
+  function showScene(index) {
+    document.body.dataset.scene = String(index);
+    boardColor = getComputedStyle(board).backgroundColor || boardColor;
+  }
+
   function boardBegin(width, height, ratio) {
-    dpr = ratio;
     const w = Math.max(1, Math.round(width * ratio));
     const h = Math.max(1, Math.round(height * ratio));
     if (board.width !== w) board.width = w;
     if (board.height !== h) board.height = h;
     context.setTransform(1, 0, 0, 1, 0, 0);
     context.globalAlpha = 1;
-    context.fillStyle = getComputedStyle(board).backgroundColor || '#0d3b4f';
+    context.fillStyle = boardColor;
     context.fillRect(0, 0, w, h);
     context.setTransform(ratio, 0, 0, ratio, 0, 0);
+    context.textAlign = 'center';
+    context.textBaseline = 'middle';
+    font = '';
+  }
+
+  // Colours as CSS texts, made once per colour: a board frame sets thousands of them.
+  const colorTexts = new Map();
+  function colorText(r, g, b) {
+    const key = (Math.round(r * 255) << 16) | (Math.round(g * 255) << 8) | Math.round(b * 255);
+    let text = colorTexts.get(key);
+    if (text === undefined) {
+      text = '#' + key.toString(16).padStart(6, '0');
+      colorTexts.set(key, text);
+    }
+    return text;
   }
 
   // shape: 0 rectangle, 1 ellipse (for a sprite without a picture).
@@ -251,7 +285,7 @@ Module.wabahWeb = (function () {
       return;
     }
     if (entry) return;  // still loading: drawn once it is there
-    context.fillStyle = cssColor(r, g, b, 1);
+    context.fillStyle = colorText(r, g, b);
     if (shape === 1) {
       context.beginPath();
       context.ellipse(x, y, w / 2, h / 2, 0, 0, 2 * Math.PI);
@@ -261,12 +295,15 @@ Module.wabahWeb = (function () {
     }
   }
 
+  let font = '';
   function boardText(text, x, y, size, r, g, b, a) {
     context.globalAlpha = a;
-    context.fillStyle = cssColor(r, g, b, 1);
-    context.font = size + 'px system-ui, sans-serif';
-    context.textAlign = 'center';
-    context.textBaseline = 'middle';
+    context.fillStyle = colorText(r, g, b);
+    const wanted = size.toFixed(1) + 'px system-ui, sans-serif';
+    if (wanted !== font) {
+      font = wanted;
+      context.font = font;
+    }
     const lines = text.split('\n');
     const top = y - ((lines.length - 1) * size) / 2;
     lines.forEach((line, i) => context.fillText(line, x, top + i * size));
@@ -508,6 +545,6 @@ Module.wabahWeb = (function () {
     uiSetDropdownValue, uiSetSlider, uiSetToggle,
     pictureIndex, picturesVersion: () => picturesVersion, boardBegin, boardSprite, boardText,
     audioPlay, audioStop, audioOneShot, audioVolume,
-    viewport, stats, recordFrame, startLoop, pageReady,
+    viewport, stats, recordFrame, startLoop, pageReady, showScene,
   };
 })();
