@@ -8,5 +8,8 @@ namespace wabah::scenes {
 // net::kFirstCreatedView. Every scene builder takes its views from this list, so that no two
 // objects that can exist at the same time share one.
 inline constexpr net::ViewId kRoomControllerView = 1;  // menu scene, kept through the game scene
+// Game scene.
+inline constexpr net::ViewId kCityChangePanelView = 2;
+inline constexpr net::ViewId kGameManagerView = 3;
 
 }  // namespace wabah::scenes

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "board/city_attribute.h"
+#include "platform/component.h"
+#include "players/city_panel_link.h"
+
+namespace wabah::platform {
+class Button;
+class Camera;
+class Image;
+class SceneObject;
+class Text;
+}  // namespace wabah::platform
+
+namespace wabah::net {
+class NetIdentity;
+}  // namespace wabah::net
+
+namespace wabah::players {
+class PlayerAll;
+}  // namespace wabah::players
+
+namespace wabah::rooms {
+class RoomController;
+}  // namespace wabah::rooms
+
+namespace wabah::audio {
+class SoundManager;
+}  // namespace wabah::audio
+
+namespace wabah::input {
+class GestureDetector;
+}  // namespace wabah::input
+
+namespace wabah::board {
+
+// The one city panel of the game scene: it shows the city tapped last and carries the controls
+// that change it. Every cube change made from the panel is a room-wide action ("RPC_YellowPlus"
+// and its seven twins, to All on `pv`) carrying the city's id; each peer's handler decides from
+// its own counts and supplies and moves at most one cube between the city and the roster's
+// supply, so for each colour the cubes on the board plus the supply stay constant.
+//
+// The component sits on an object that stays active while the panel is hidden, so that its
+// start-up runs and its handlers are reached whether the panel shows or not; `panel` is the part
+// that is shown and hidden. The scene builder sets every reference except the four looked up at
+// start-up (pv, pr, sm, gd), and binds the controls to the _On operations.
+class CityChangePanel : public platform::Component, public players::CityPanelLink {
+ public:
+  CityChangePanel();
+
+  net::NetIdentity* pv = nullptr;
+  // The local pawn record; set by that record when it is created.
+  players::PlayerAttributes* patt = nullptr;
+  rooms::RoomController* pr = nullptr;
+  // Written once by the local pawn record.
+  platform::Text* ownerText = nullptr;
+  platform::Text* cityNamePanel = nullptr;
+  // The city the panel shows; set by a tap on a city and kept when the panel closes.
+  CityAttribute* activeCity = nullptr;
+  platform::Image* headerPanel = nullptr;
+  platform::Text* redCubePanel = nullptr;
+  platform::Text* blackCubePanel = nullptr;
+  platform::Text* yellowCubePanel = nullptr;
+  platform::Text* blueCubePanel = nullptr;
+  // Shown when the shown city has a hospital.
+  platform::Image* hospitalImage = nullptr;
+  // By role number: shown when the pawn of role r stands in the shown city.
+  std::vector<platform::Image*> playerAvailable;
+  // Set by every tap on a city; nothing reads it.
+  bool opened = false;
+  // Nothing reads it.
+  platform::Camera* mainCamera = nullptr;
+  players::PlayerAll* pa = nullptr;
+  // Pictures by colour index.
+  std::array<std::string, kColorCount> allFrame;
+  std::array<std::string, kColorCount> allHospital;
+  // The frame showing the entry of allFrame for the shown city's colour.
+  platform::Image* frame = nullptr;
+  // Every city of the board in the same order on every peer: the index is the city id.
+  std::vector<CityAttribute*> allCity;
+  // By colour index: the city holding that colour's hospital.
+  std::array<CityAttribute*, kColorCount> hospitalLocation{};
+  // Nothing reads it.
+  platform::Button* visitCityButton = nullptr;
+  audio::SoundManager* sm = nullptr;
+  input::GestureDetector* gd = nullptr;
+  // The shown part of the panel (see above).
+  platform::SceneObject* panel = nullptr;
+
+  void _OnClickOpenPanel();
+  void _OnClickClosePanel();
+  void _OnButtonOpenMusicSetting();
+
+  // Senders: each sends the action of its colour and sense with the id of activeCity. They check
+  // no bound; the handlers decide.
+  void _OnYellowPlus();
+  void _OnYellowMinus();
+  void _OnRedPlus();
+  void _OnRedMinus();
+  void _OnBluePlus();
+  void _OnBlueMinus();
+  void _OnBlackPlus();
+  void _OnBlackMinus();
+
+  // Handlers, on every peer: one cube of the colour onto the city from the supply, or off it back
+  // into the supply, when the bound allows; stackCube plays either way. A city id outside
+  // allCity is ignored with one diagnostic line.
+  void RPC_YellowPlus(int32_t currentCityId);
+  void RPC_YellowMinus(int32_t currentCityId);
+  void RPC_RedPlus(int32_t currentCityId);
+  void RPC_RedMinus(int32_t currentCityId);
+  void RPC_BluePlus(int32_t currentCityId);
+  void RPC_BlueMinus(int32_t currentCityId);
+  void RPC_BlackPlus(int32_t currentCityId);
+  void RPC_BlackMinus(int32_t currentCityId);
+
+  // The same change on activeCity on this peer only: nothing is sent and nothing plays, and at a
+  // bound nothing happens at all.
+  void _OnPlusYellowCube();
+  void _OnMinusYellowCube();
+  void _OnPlusRedCube();
+  void _OnMinusRedCube();
+  void _OnPlusBlueCube();
+  void _OnMinusBlueCube();
+  void _OnPlusBlackCube();
+  void _OnMinusBlackCube();
+
+  // The tap on `city` after the board tap gate: shows it on the panel and opens the panel.
+  void ShowCity(CityAttribute& city);
+
+  // CityPanelLink, for the roster and the local pawn record.
+  void SetLocalPawnRecord(players::PlayerAttributes* record) override { patt = record; }
+  platform::Text* OwnerText() const override { return ownerText; }
+  std::optional<platform::Vector3> PlayerSpotPosition(int cityId, int spot) const override;
+
+  // The fields of one colour that its cube operations touch (a table in the source).
+  struct CubeFields;
+
+ protected:
+  void Awake() override;
+
+ private:
+  enum class Sense { Plus, Minus };
+
+  void SendCube(const CubeFields& colour, Sense sense);
+  void ReceiveCube(const CubeFields& colour, Sense sense, int32_t currentCityId);
+  // Moves one cube between `city` and the supply when the bound allows; true when it did.
+  bool MoveCube(const CubeFields& colour, Sense sense, CityAttribute& city);
+  void LocalCube(const CubeFields& colour, Sense sense);
+  void SetPanelShown(bool shown);
+};
+
+}  // namespace wabah::board
