@@ -18,6 +18,8 @@ EM_JS(void, JsRecordFrame, (bool drewBoard, double boardMs, int drawn, double el
   Module.wabahWeb.recordFrame(drewBoard, boardMs, drawn, elementWrites);
 });
 EM_JS(void, JsConsoleLog, (const char* line), { console.log(UTF8ToString(line)); });
+EM_JS(void, JsSetFullScreen, (bool on), { Module.wabahWeb.setFullScreen(on); });
+EM_JS(bool, JsIsFullScreen, (), { return document.fullscreenElement != null; });
 
 namespace {
 
@@ -40,6 +42,8 @@ void OnUiEvent(const std::string& kind, double objectId, const std::string& text
     return;
   }
   current->Dom().HandleEvent(which, static_cast<uint64_t>(objectId), text, number);
+  // Still inside the player's tap: the one moment a browser grants full screen.
+  current->ApplyViewport();
 }
 
 void OnPointer(const std::string& phase, float x, float y, int button) {
@@ -105,19 +109,30 @@ void WebFrontEnd::Tick(double nowMs) {
   lastTickMs_ = nowMs;
   if (dt < 0) dt = 0;
 
-  int width = static_cast<int>(JsViewportWidth());
-  int height = static_cast<int>(JsViewportHeight());
-  platform::Window& window = app_.GetWindow();
-  if (width > 0 && height > 0 && (window.Width() != width || window.Height() != height)) {
-    window.SetActualSize(width, height);
-  }
-  canvas_.SetViewport(window.Width(), window.Height(), JsPixelRatio());
-
+  ApplyViewport();
   app_.Frame(static_cast<float>(dt));
   if (!shownReady_) {
     shownReady_ = true;
     JsPageReady();
   }
+}
+
+void WebFrontEnd::ApplyViewport() {
+  platform::Window& window = app_.GetWindow();
+  // The game may ask for a size or a mode; the page has the size the browser gives it, and full
+  // screen only when the browser allows it (inside a tap), so the request is passed on and the
+  // window is told what there really is.
+  if (window.RequestRevision() != seenWindowRequest_) {
+    seenWindowRequest_ = window.RequestRevision();
+    if (window.IsFullScreen() != JsIsFullScreen()) JsSetFullScreen(window.IsFullScreen());
+  }
+  window.SetActualMode(JsIsFullScreen() ? platform::WindowMode::FullScreen : platform::WindowMode::Windowed);
+  int width = static_cast<int>(JsViewportWidth());
+  int height = static_cast<int>(JsViewportHeight());
+  if (width > 0 && height > 0 && (window.Width() != width || window.Height() != height)) {
+    window.SetActualSize(width, height);
+  }
+  canvas_.SetViewport(window.Width(), window.Height(), JsPixelRatio());
 }
 
 void WebFrontEnd::Draw() {
@@ -127,6 +142,7 @@ void WebFrontEnd::Draw() {
     shownScene_ = scene;
     JsShowScene(scene);
   }
+  ApplyViewport();
   dom_.Sync();
   double start = emscripten_get_now();
   bool drew = canvas_.Draw();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -33,6 +34,9 @@ class WebFrontEnd {
   // One frame at page time `nowMs` (milliseconds).
   void Tick(double nowMs);
 
+  // Tells the window the page's real size and mode, passing a new request of the game on.
+  void ApplyViewport();
+
   DomRenderer& Dom() { return dom_; }
   WebInput& Input() { return input_; }
   WebAudio& Audio() { return audio_; }
@@ -50,6 +54,7 @@ class WebFrontEnd {
   double lastTickMs_ = -1;
   bool shownReady_ = false;
   int shownScene_ = -2;
+  uint64_t seenWindowRequest_ = 0;
 };
 
 // The page's address: a query parameter of it ("" when absent), and the room service's address

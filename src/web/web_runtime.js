@@ -533,6 +533,17 @@ Module.wabahWeb = (function () {
     }, 1000);
   }
 
+  // A refusal (no tap, or a browser without full screen) leaves the page as it is.
+  function setFullScreen(on) {
+    try {
+      const root = document.documentElement;
+      let done = null;
+      if (on && root.requestFullscreen) done = root.requestFullscreen();
+      if (!on && document.exitFullscreen && document.fullscreenElement) done = document.exitFullscreen();
+      if (done && done.catch) done.catch(() => {});
+    } catch (e) { /* refused */ }
+  }
+
   // The game runs: the boot screen goes.
   function pageReady() {
     const boot = document.getElementById('boot');
@@ -545,6 +556,6 @@ Module.wabahWeb = (function () {
     uiSetDropdownValue, uiSetSlider, uiSetToggle,
     pictureIndex, picturesVersion: () => picturesVersion, boardBegin, boardSprite, boardText,
     audioPlay, audioStop, audioOneShot, audioVolume,
-    viewport, stats, recordFrame, startLoop, pageReady, showScene,
+    viewport, stats, recordFrame, startLoop, pageReady, showScene, setFullScreen,
   };
 })();
