@@ -10,6 +10,7 @@
 #include "platform/app.h"
 #include "scenes/game_scene_builder.h"
 #include "scenes/menu_scene_builder.h"
+#include "web/audio_test_scene.h"
 #include "web/browser_web_socket_transport.h"
 #include "web/draw_bench_scene.h"
 #include "web/fetch_http_client.h"
@@ -33,6 +34,7 @@ constexpr TestPage kTestPages[] = {
     {"ui-test", 901, web::BuildUiTestScene},
     {"draw-bench", 902, web::BuildDrawBenchScene},
     {"http-test", 903, web::BuildHttpTestScene},
+    {"audio-test", 904, web::BuildAudioTestScene},
 };
 
 // Registers the menu and game scenes; false (with the reason in the log) when the scene

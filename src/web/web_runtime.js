@@ -454,6 +454,7 @@ Module.wabahWeb = (function () {
       };
       source.start();
       player.source = source;
+      stats.soundsStarted.push(clip);
     });
   }
 
@@ -486,6 +487,7 @@ Module.wabahWeb = (function () {
       source.buffer = buffer;
       source.connect(gain).connect(player.gain);
       source.start();
+      stats.soundsStarted.push(clip);
     });
   }
 
@@ -503,7 +505,8 @@ Module.wabahWeb = (function () {
   }
 
   // What tests and measurements read: frames run, board redraws and their cost (the latest few).
-  const stats = { frames: 0, boardDraws: 0, boardDrawMs: [], boardObjectsDrawn: 0, elementWrites: 0 };
+  const stats = { frames: 0, boardDraws: 0, boardDrawMs: [], boardObjectsDrawn: 0, elementWrites: 0,
+                  soundsStarted: [], audioState: () => (audio ? audio.state : 'locked') };
 
   function recordFrame(drewBoard, boardMs, drawn, elementWrites) {
     stats.frames++;
