@@ -3,7 +3,7 @@
 // looping tells the music player it stopped.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import { byName, launchBrowser, startServer, waitFrames, waitForGame, waitForText, watchPage } from './support.mjs';
 
 describe('the two audio players on Web Audio', () => {
@@ -21,10 +21,11 @@ describe('the two audio players on Web Audio', () => {
     await waitForGame(page);
   });
 
+  afterEach(() => watch.check());
+
   after(async () => {
     await browser?.close();
     await server?.stop();
-    watch?.check();
   });
 
   const audio = () => page.evaluate(() => ({ state: Module.wabahWeb.stats.audioState(),

@@ -3,7 +3,7 @@
 // elements are written.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import { byName, launchBrowser, startServer, waitFrames, waitForGame, waitForText, watchPage } from './support.mjs';
 
 describe('interface elements on the page', () => {
@@ -21,10 +21,11 @@ describe('interface elements on the page', () => {
     await waitForGame(page);
   });
 
+  afterEach(() => watch.check());
+
   after(async () => {
     await browser?.close();
     await server?.stop();
-    watch?.check();
   });
 
   const echo = (text) => waitForText(page, 'Echo', text);

@@ -4,7 +4,7 @@
 // screenshots of their waiting room under build/artifacts/.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import { artifactPath, byName, launchBrowser, startServer, waitForGame, watchPage } from './support.mjs';
 
 const gameScene = '1';
@@ -38,10 +38,13 @@ describe('three players from the lobby into the game', () => {
     }));
   });
 
+  afterEach(() => {
+    for (const watch of watches) watch.check();
+  });
+
   after(async () => {
     await browser?.close();
     await server?.stop();
-    for (const watch of watches) watch.check();
   });
 
   const listing = (page) => page.$$eval('#ui [data-name="PlayerListingPanel"] [data-name="PlayerListingText"]',

@@ -64,7 +64,8 @@ export async function launchBrowser() {
   });
 }
 
-// Records every console error and uncaught exception of `page`; `check()` throws if there was one.
+// Records every console error and uncaught exception of `page`; `check()` throws if there was one
+// since the last check. Tests call it after each test (afterEach), so the test that caused it fails.
 // `allowed`: patterns of console errors a test causes on purpose (the browser's own report of a
 // failed request).
 export function watchPage(page, label, allowed = []) {
@@ -76,8 +77,11 @@ export function watchPage(page, label, allowed = []) {
   page.on('pageerror', (error) => problems.push(`${label}: uncaught: ${error.message}`));
   return {
     problems,
+    // Each problem is reported once: by the check after the test during which it happened.
     check() {
-      if (problems.length) throw new Error(problems.join('\n'));
+      if (!problems.length) return;
+      const report = problems.splice(0).join('\n');
+      throw new Error(report);
     },
   };
 }

@@ -4,7 +4,7 @@
 // is told apart from the pointer over the board.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { after, afterEach, before, describe, test } from 'node:test';
 import { byName, launchBrowser, startServer, waitFrames, waitForGame, waitForText, watchPage } from './support.mjs';
 
 const width = 390;
@@ -33,10 +33,11 @@ describe('touch, wheel and keys on the board', () => {
     touch = await context.newCDPSession(page);
   });
 
+  afterEach(() => watch.check());
+
   after(async () => {
     await browser?.close();
     await server?.stop();
-    watch?.check();
   });
 
   const text = (name) => byName(page, name).textContent();
