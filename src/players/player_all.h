@@ -17,6 +17,10 @@ namespace wabah::rooms {
 class RoomController;
 }  // namespace wabah::rooms
 
+namespace wabah::board {
+class CityAttribute;
+}  // namespace wabah::board
+
 namespace wabah::players {
 
 class CityPanelLink;
@@ -82,6 +86,8 @@ class PlayerAll : public platform::Component {
   std::vector<platform::Text*> roleUI;
   // Give-card controls, shown for the players present.
   std::vector<platform::Button*> playerButtonOfflineGiveCardUI;
+  // The city each role player's pawn stands in; kept by the visits.
+  std::vector<board::CityAttribute*> playerCity;
 
   // ---- controls ----
   platform::SceneObject* choosePlayerTurnPanel = nullptr;

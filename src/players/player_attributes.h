@@ -17,6 +17,10 @@ namespace wabah::flow {
 class GameManager;
 }  // namespace wabah::flow
 
+namespace wabah::board {
+class CityAttribute;
+}  // namespace wabah::board
+
 namespace wabah::players {
 
 class CityPanelLink;
@@ -50,6 +54,8 @@ class PlayerAttributes : public platform::Cloneable<PlayerAttributes> {
   // Visit bookkeeping.
   int playerSpotNumber = 0;
   int prevPlayerSpotNumber = 0;
+  board::CityAttribute* currentCity = nullptr;
+  board::CityAttribute* prevCity = nullptr;
 
   rooms::ComponentRef<rooms::RoomController> pr;
   rooms::ComponentRef<PlayerAll> pa;
