@@ -41,43 +41,71 @@ int CanvasRenderer::PictureIndex(const std::string& name) {
 }
 
 bool CanvasRenderer::Draw() {
-  const platform::Camera* camera = app_.GetPointer().MainCamera();
-  int picturesVersion = JsPicturesVersion();
-  bool unchanged = drawn_ && drawnGeneration_ == app_.GetScene().ChangeGeneration() && drawnWidth_ == width_ &&
-                   drawnHeight_ == height_ && drawnPixelRatio_ == pixelRatio_ &&
-                   drawnPicturesVersion_ == picturesVersion && drawnCamera_ == camera;
-  if (unchanged) return false;
-  drawnPicturesVersion_ = picturesVersion;
-  Redraw();
-  return true;
-}
-
-void CanvasRenderer::Redraw() {
   platform::Scene& scene = app_.GetScene();
   const platform::Camera* camera = app_.GetPointer().MainCamera();
-  drawn_ = true;
+  int picturesVersion = JsPicturesVersion();
+  bool sameView = drawn_ && drawnWidth_ == width_ && drawnHeight_ == height_ && drawnPixelRatio_ == pixelRatio_ &&
+                  drawnPicturesVersion_ == picturesVersion && drawnCamera_ == camera;
+  if (sameView && drawnGeneration_ == scene.ChangeGeneration()) return false;
   drawnGeneration_ = scene.ChangeGeneration();
+
+  // Something in the scene changed, perhaps only the interface: the board is drawn again only when
+  // one of its own objects or the camera did.
+  uint64_t signature = CollectDrawables(camera);
+  if (sameView && signature == drawnSignature_) return false;
+
+  drawn_ = true;
+  drawnSignature_ = signature;
   drawnWidth_ = width_;
   drawnHeight_ = height_;
   drawnPixelRatio_ = pixelRatio_;
+  drawnPicturesVersion_ = picturesVersion;
   drawnCamera_ = camera;
+  Paint(camera);
+  return true;
+}
 
-  JsBoardBegin(width_, height_, pixelRatio_);
-  lastDrawnCount_ = 0;
-  if (!camera || width_ <= 0 || height_ <= 0) return;
-
+uint64_t CanvasRenderer::CollectDrawables(const platform::Camera* camera) {
   drawables_.clear();
-  scene.ForEachObject(platform::FindInactive::Exclude, [this](platform::SceneObject& object) {
+  // Every drawable's identity and revisions (which only grow) and the camera's, mixed into one
+  // number; the count catches a drawable that appeared or went.
+  uint64_t signature = drawables_.size();
+  auto add = [&signature](uint64_t part) { signature = signature * 0x100000001b3ull ^ part; };
+  // World positions count too: moving a parent moves its children without changing them.
+  auto addPosition = [&add](const platform::SceneObject& object) {
+    platform::Vector3 position = object.Position();
+    add(static_cast<uint64_t>(static_cast<int64_t>(position.x * 4096)));
+    add(static_cast<uint64_t>(static_cast<int64_t>(position.y * 4096)));
+  };
+  if (camera) {
+    add(camera->Revision());
+    addPosition(camera->Object());
+  }
+  app_.GetScene().ForEachObject(platform::FindInactive::Exclude, [&](platform::SceneObject& object) {
     for (platform::Component* component : object.Components()) {
       if (!component->Enabled()) continue;
       if (auto* sprite = dynamic_cast<const platform::Sprite*>(component)) {
         drawables_.push_back({sprite->DrawingOrder(), drawables_.size(), sprite, nullptr});
+        add(object.Id() ^ (sprite->Revision() << 20) ^ (object.Revision() << 40));
+        addPosition(object);
       } else if (auto* text = dynamic_cast<const platform::WorldText*>(component)) {
-        if (!text->GetText().empty()) drawables_.push_back({text->DrawingOrder(), drawables_.size(), nullptr, text});
+        if (text->GetText().empty()) continue;
+        drawables_.push_back({text->DrawingOrder(), drawables_.size(), nullptr, text});
+        add(object.Id() ^ (text->Revision() << 20) ^ (object.Revision() << 40));
+        addPosition(object);
       }
     }
     return true;
   });
+  add(drawables_.size());
+  return signature;
+}
+
+void CanvasRenderer::Paint(const platform::Camera* camera) {
+  JsBoardBegin(width_, height_, pixelRatio_);
+  lastDrawnCount_ = 0;
+  if (!camera || width_ <= 0 || height_ <= 0) return;
+
   std::sort(drawables_.begin(), drawables_.end(), [](const Drawable& a, const Drawable& b) {
     return a.order != b.order ? a.order < b.order : a.treeIndex < b.treeIndex;
   });

@@ -20,8 +20,9 @@ namespace wabah::web {
 // and WorldText by drawing order (tree order among equals), at the device pixel ratio. A sprite
 // shows its picture when the page has one of that name and otherwise a shape in its colour.
 //
-// The canvas is redrawn only when something on it may have changed: the scene's change
-// generation, the viewport, the camera or a picture that finished loading.
+// The canvas is redrawn only when something on it changed: one of the board's objects (a Sprite or
+// WorldText, or its object), the camera, the viewport, or a picture that finished loading. A
+// change of the interface alone leaves it as it is.
 class CanvasRenderer {
  public:
   explicit CanvasRenderer(platform::App& app) : app_(app) {}
@@ -32,8 +33,6 @@ class CanvasRenderer {
   void SetViewport(int width, int height, double pixelRatio);
   // Returns whether it drew.
   bool Draw();
-  // Draws whether or not anything changed.
-  void Redraw();
 
   // Board objects drawn by the last draw (after culling).
   int LastDrawnCount() const { return lastDrawnCount_; }
@@ -48,6 +47,9 @@ class CanvasRenderer {
   };
 
   int PictureIndex(const std::string& name);
+  // Fills drawables_ in tree order; returns a number that changes with anything they show.
+  uint64_t CollectDrawables(const platform::Camera* camera);
+  void Paint(const platform::Camera* camera);
 
   platform::App& app_;
   int width_ = 0;
@@ -55,6 +57,7 @@ class CanvasRenderer {
   double pixelRatio_ = 1;
   bool drawn_ = false;
   uint64_t drawnGeneration_ = 0;
+  uint64_t drawnSignature_ = 0;
   int drawnWidth_ = 0;
   int drawnHeight_ = 0;
   double drawnPixelRatio_ = 0;

@@ -109,4 +109,17 @@ describe('touch, wheel and keys on the board', () => {
     await waitFrames(page, 2);
     await waitForText(page, 'OverUi', 'Over UI: no');
   });
+
+  test('changes of the interface leave the board as drawn; a change of the camera redraws it', async () => {
+    const draws = () => page.evaluate(() => Module.wabahWeb.stats.boardDraws);
+    await waitFrames(page, 3);
+    const before = await draws();
+    await tapAt(centre.x, centre.y);
+    await page.mouse.move(centre.x, centre.y + 300);
+    await waitFrames(page, 3);
+    assert.equal(await draws(), before);
+    await page.mouse.wheel(0, -100);
+    await waitFrames(page, 3);
+    assert.ok((await draws()) > before);
+  });
 });
