@@ -1,11 +1,11 @@
 // Three players through the real menu scene against a real wabah-server: one creates a room, two
 // join it by name, every waiting room lists all three in the order they came, the room master
 // starts, and every page goes on to the game scene. A phone-sized and a tablet-sized page save
-// screenshots of their waiting room under build/artifacts/.
+// screenshots of their waiting room and of the game under build/artifacts/.
 
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
-import { artifactPath, byName, launchBrowser, startServer, waitForGame, watchPage } from './support.mjs';
+import { artifactPath, byName, launchBrowser, startServer, waitFrames, waitForGame, watchPage } from './support.mjs';
 
 const gameScene = '1';
 const roomName = 'Ruang Jakarta';
@@ -94,5 +94,9 @@ describe('three players from the lobby into the game', () => {
       await page.waitForFunction((scene) => document.body.dataset.scene === scene, gameScene);
       assert.equal(await page.locator('#ui [data-name="Lobby"]').count(), 0);
     }
+    await waitFrames(pages[1], 5);
+    await pages[1].screenshot({ path: artifactPath('game-phone.png') });
+    await waitFrames(pages[2], 5);
+    await pages[2].screenshot({ path: artifactPath('game-tablet.png') });
   });
 });
