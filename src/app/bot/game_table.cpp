@@ -1,0 +1,46 @@
+#include "app/bot/game_table.h"
+
+#include <nlohmann/json.hpp>
+
+#include "board/city_attribute.h"
+#include "board/city_change_panel.h"
+#include "flow/game_manager.h"
+#include "platform/app.h"
+#include "players/player_all.h"
+
+namespace wabah::bot {
+
+std::optional<std::string> GameTableJson(platform::App& app) {
+  using Json = nlohmann::ordered_json;
+  platform::Scene& scene = app.GetScene();
+  const auto* roster = scene.FindObjectOfType<players::PlayerAll>(platform::FindInactive::Include);
+  const auto* panel = scene.FindObjectOfType<board::CityChangePanel>(platform::FindInactive::Include);
+  const flow::GameManager* gm = flow::GameManager::instance(app);
+  if (!roster || !panel || !gm) return std::nullopt;
+
+  Json table;
+  table["supplies"] = {{"amountYellowCube", roster->amountYellowCube}, {"amountBlackCube", roster->amountBlackCube},
+                       {"amountBlueCube", roster->amountBlueCube},     {"amountRedCube", roster->amountRedCube},
+                       {"amountRail", roster->amountRail},             {"amountWaterToken", roster->amountWaterToken}};
+  Json cities = Json::array();
+  for (const board::CityAttribute* city : panel->allCity) {
+    if (!city) continue;
+    Json pawns = Json::array();
+    for (size_t role = 0; role < city->playerAvailableBool.size(); ++role) {
+      if (city->playerAvailableBool[role]) pawns.push_back(role);
+    }
+    cities.push_back({{"cityName", city->cityName},
+                      {"yellowCube", city->yellowCube},
+                      {"blackCube", city->blackCube},
+                      {"blueCube", city->blueCube},
+                      {"redCube", city->redCube},
+                      {"hospital", city->hospital},
+                      {"pawns", std::move(pawns)}});
+  }
+  table["cities"] = std::move(cities);
+  table["turn"] = {{"currentPlayerTurn", gm->currentPlayerTurn}};
+  table["clock"] = {{"startClock", gm->startClock}, {"isAlreadyEndSetup", gm->isAlreadyEndSetup}};
+  return table.dump();
+}
+
+}  // namespace wabah::bot
