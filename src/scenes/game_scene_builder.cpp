@@ -1,6 +1,7 @@
 #include "scenes/game_scene_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
