@@ -170,8 +170,10 @@ TEST_F(RoomControllerRoomTest, EachPlayerCreatesThePawnOfItsRoleOnceTheSceneHasL
     EXPECT_EQ(seat->numberInRoomTemp, i == 0 ? 0 : own[i].numberInRoom);
     EXPECT_EQ(seat->playerRoleNameTemp, i == 0 ? "" : own[i].name);
   }
+  // Pawns are created where every peer puts them; only the local one then walks to its spot.
   for (auto* peer : peers) {
     for (auto* record : peer->App().GetScene().FindObjectsOfType<players::PlayerAttributes>()) {
+      if (record->pv && record->pv->IsMine()) continue;
       EXPECT_EQ(record->Object().Position(), rooms::RoomController::kPawnStart);
     }
   }
