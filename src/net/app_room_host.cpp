@@ -11,6 +11,11 @@ void AppRoomHost::Log(std::string_view line) { app_.GetLog().Write(std::string(l
 
 void AppRoomHost::LoadScene(int32_t sceneIndex) { app_.LoadScene(sceneIndex); }
 
+double AppRoomHost::PrepareScene(int32_t sceneIndex) {
+  const ScenePreparation* preparation = app_.GetServices().Find<ScenePreparation>();
+  return preparation && preparation->progress ? preparation->progress(sceneIndex) : 1.0;
+}
+
 NetIdentity* AppRoomHost::CreateFromTemplate(const std::string& path, float x, float y, float z, ViewId view) {
   if (!app_.GetPrefabs().Has(path)) return nullptr;
   // Held in one batch so the identity knows its view before any component of the copy wakes.
@@ -58,11 +63,7 @@ TimePoint FrameTime(const platform::App& app) {
 
 RoomClient& AttachRoomClient(platform::App& app, std::unique_ptr<Transport> transport) {
   RoomClient& client = app.GetServices().Emplace<AppRoom>(app, std::move(transport)).client;
-  app.SetMessagePump([&app, &client] {
-    client.Poll(FrameTime(app));
-    while (client.DispatchNext()) {
-    }
-  });
+  app.SetMessagePump([&app, &client] { client.Pump(FrameTime(app)); });
   return client;
 }
 

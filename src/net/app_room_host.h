@@ -4,6 +4,8 @@
 // dispatch step is the App's message pump, so every peer (several in one test process) has its
 // own client, identities and queue.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "net/room_client.h"
@@ -21,6 +23,8 @@ class AppRoomHost final : public RoomHost {
 
   void Log(std::string_view line) override;
   void LoadScene(int32_t sceneIndex) override;
+  // What the App's ScenePreparation says; 1 when it has none.
+  double PrepareScene(int32_t sceneIndex) override;
   NetIdentity* CreateFromTemplate(const std::string& path, float x, float y, float z, ViewId view) override;
   void Destroy(NetIdentity& identity) override;
   NetIdentity* FindIdentityInScene(ViewId view) override;
@@ -29,8 +33,16 @@ class AppRoomHost final : public RoomHost {
   platform::App& app_;
 };
 
+// A front end that fetches what scenes show in the background (a browser, the game's pictures)
+// puts one among the App's services; a scene switch for the room then waits until it reports the
+// scene prepared, and the loading screen shows how far it has got.
+struct ScenePreparation {
+  // From 0 to 1 for the scene with this index; 1 once everything it shows is at hand.
+  std::function<double(int32_t sceneIndex)> progress;
+};
+
 // Creates the App's room client over `transport` (replacing one it had) and makes it the App's
-// message pump: each frame it polls the transport and dispatches every queued item in order.
+// message pump: each frame runs the client's Pump.
 RoomClient& AttachRoomClient(platform::App& app, std::unique_ptr<Transport> transport);
 // The App's room client; null when none was attached.
 RoomClient* FindRoomClient(platform::App& app);

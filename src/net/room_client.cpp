@@ -54,6 +54,43 @@ RoomClient::~RoomClient() = default;
 
 // ---- the frame loop ---------------------------------------------------------------------------
 
+void RoomClient::Pump(TimePoint now) {
+  Poll(now);
+  AdvancePendingLoad();
+  while (pendingLoads_.empty() && DispatchNext()) {
+  }
+}
+
+void RoomClient::AdvancePendingLoad() {
+  if (pendingLoads_.empty()) return;
+  if (pendingLoads_.front().prepared) {
+    const int32_t sceneIndex = pendingLoads_.front().sceneIndex;
+    pendingLoads_.pop_front();
+    host_.LoadScene(sceneIndex);
+    if (!pendingLoads_.empty()) {
+      PendingLoad& next = pendingLoads_.front();
+      next.progress = Preparation(next.sceneIndex);
+    }
+    return;
+  }
+  PendingLoad& load = pendingLoads_.front();
+  load.progress = Preparation(load.sceneIndex);
+  load.prepared = load.progress >= 1.0;
+}
+
+double RoomClient::Preparation(int32_t sceneIndex) {
+  const double progress = host_.PrepareScene(sceneIndex);
+  // A front end that reports nonsense must not hold the room's stream for ever.
+  if (!(progress < 1.0)) return 1.0;
+  return std::max(progress, 0.0);
+}
+
+void RoomClient::QueueLoad(int32_t sceneIndex) {
+  pendingLoads_.push_back({sceneIndex});
+  // Asked at once, so that the fetching starts and the progress means something from now on.
+  if (pendingLoads_.size() == 1) pendingLoads_.front().progress = Preparation(sceneIndex);
+}
+
 void RoomClient::Poll(TimePoint now) {
   now_ = now;
   transport_->Poll(*this);
@@ -273,7 +310,7 @@ void RoomClient::SetCustomProperties(const RoomProperties& properties) {
 
 void RoomClient::LoadLevel(int32_t sceneIndex) {
   if (IsMasterClient()) SendMessage(LoadScene{sceneIndex});
-  host_.LoadScene(sceneIndex);
+  QueueLoad(sceneIndex);
 }
 
 NetIdentity* RoomClient::Instantiate(const std::string& path, float x, float y, float z) {
@@ -555,9 +592,10 @@ void RoomClient::Handle(const ActionDelivered& message) {
 
 void RoomClient::Handle(const SceneSwitched& message) {
   if (!InRoom() || !syncScene_) return;
-  // The master loaded its own switch when it made it; a replay (rejoin) loads it again.
+  // The master queued its own switch when it made it; a replay (rejoin) loads it again.
   if (message.sender == room_->localActor && !message.replayed) return;
-  host_.LoadScene(message.sceneIndex);
+  // The dispatch stops here; the items behind the switch wait for the new scene.
+  QueueLoad(message.sceneIndex);
 }
 
 void RoomClient::Handle(const ObjectCreated& message) {

@@ -3,9 +3,16 @@
 // The client side of the room service as the game sees it: connecting, rooms, the player list,
 // room-wide actions, scene sync and networked creation, reconnecting and rejoining.
 //
-// Everything runs on the game thread. `Poll` (once per frame, with the frame's time) takes what
-// the transport received and queues it; `DispatchNext` hands the queued items to the game one at
-// a time, in arrival order, so the frame loop decides when room traffic runs.
+// Everything runs on the game thread. `Pump` (once per frame, at its start, with the frame's time)
+// takes what the transport received and hands the queued items to the game one at a time, in
+// arrival order, so the frame loop decides when room traffic runs.
+//
+// A scene load for the room never runs in the frame that asked for it. The master's LoadLevel
+// tells the room at once and waits; a switch arriving from the room stops that frame's dispatch.
+// Either way the load runs at the start of a later frame, and the items queued behind it are
+// dispatched after it, so everything the room sent before the switch has run before the load,
+// everything after it finds the new scene, and whatever the request showed (a loading screen) is
+// drawn in between.
 
 #include <chrono>
 #include <concepts>
@@ -46,6 +53,10 @@ class RoomHost {
   virtual void Log(std::string_view line) = 0;
   // Loads a scene synchronously: when this returns, the new scene's objects exist and have started.
   virtual void LoadScene(int32_t sceneIndex) = 0;
+  // How far the peer has got with fetching what the scene shows, from 0 to 1 (1: all at hand).
+  // Asked at the start of each frame while a load of that scene waits; the first call may start
+  // the fetching. A peer that keeps everything at hand has nothing to wait for.
+  virtual double PrepareScene(int32_t /*sceneIndex*/) { return 1.0; }
   // Builds the template registered under `path` at a position and gives the new object's identity
   // `view` before any of its components wake (the host adds an identity when the template carries
   // none). Returns that identity; null when no template has that path.
@@ -108,11 +119,22 @@ class RoomClient : private TransportEvents {
   RoomClient& operator=(const RoomClient&) = delete;
 
   // ---- the frame loop ----
+  // A frame's room work, run at the frame's start: Poll, then a scene load that is due, then the
+  // queued items in arrival order until the queue is empty or an item asks for a scene load.
+  //
+  // A waiting load is due once the start of an earlier frame found its scene prepared
+  // (RoomHost::PrepareScene), so at least one whole frame is drawn between the request and the
+  // load, and more while the peer is still fetching the scene's pictures. While a load waits,
+  // nothing queued is dispatched.
+  void Pump(TimePoint now);
   // Takes what the transport has received and keeps the ping going. `now` is the frame's time.
   void Poll(TimePoint now);
-  // Hands the oldest queued item to the game; false when the queue is empty.
-  bool DispatchNext();
   size_t QueuedItems() const { return incoming_.size(); }
+  // A scene load is waiting for its frame.
+  bool LoadPending() const { return !pendingLoads_.empty(); }
+  // How far the waiting load's scene is prepared, from 0 to 1, as last asked (when the load was
+  // asked for, then at each frame's start); 1 when no load waits.
+  double LoadProgress() const { return pendingLoads_.empty() ? 1.0 : pendingLoads_.front().progress; }
 
   // ---- listeners ----
   void AddListener(RoomListener& listener);
@@ -174,9 +196,11 @@ class RoomClient : private TransportEvents {
   // With it on, a scene the room master loads for the room is loaded here too.
   bool AutomaticallySyncScene() const { return syncScene_; }
   void SetAutomaticallySyncScene(bool on) { syncScene_ = on; }
-  // Loads a scene here; on the room master's peer, for the whole room. The room hears of it
-  // before this peer builds the scene, so whatever the new scene sends on its first frame
-  // follows the switch in the room's stream.
+  // Loads a scene here; on the room master's peer, for the whole room. The room hears of it at
+  // once, and this peer builds the scene at the start of a later frame (see Pump), so whatever
+  // the new scene sends follows the switch in the room's stream. Until then this peer is still in
+  // the old scene and dispatches nothing that arrives: in the sequence of this peer, like on every
+  // other, what came after the switch runs in the new scene.
   void LoadLevel(int32_t sceneIndex);
   // Creates an object from the template at `path` ("Prefabs/<name>") here at once and on every
   // other peer of the room, controlled by this peer. Null outside a room or for an unknown path.
@@ -209,6 +233,11 @@ class RoomClient : private TransportEvents {
     RoomState state;
     ActorNumber localActor = 0;
   };
+  struct PendingLoad {
+    int32_t sceneIndex = 0;
+    double progress = 0;
+    bool prepared = false;  // a frame's start found the scene prepared: the next one loads it
+  };
 
   template <class T>
   static ActionValue ToActionValue(T&& value) {
@@ -228,6 +257,15 @@ class RoomClient : private TransportEvents {
   void SendMessage(const ClientMessage& message);
   void SendRoomOptions(SetRoomOptions options);
   bool CanRequestRoom(std::string_view what);
+
+  // Hands the oldest queued item to the game; false when the queue is empty.
+  bool DispatchNext();
+  // At a frame's start: runs the first waiting load if it is due, or looks again how far its
+  // scene is prepared.
+  void AdvancePendingLoad();
+  void QueueLoad(int32_t sceneIndex);
+  // RoomHost::PrepareScene, kept between 0 and 1.
+  double Preparation(int32_t sceneIndex);
 
   void Handle(const TransportClosed& closed);
   void Handle(const ServerMessage& message);
@@ -281,6 +319,8 @@ class RoomClient : private TransportEvents {
   uint32_t createdCounter_ = 0;
 
   std::deque<Incoming> incoming_;
+  // In the order asked; the first one blocks the dispatch of `incoming_`.
+  std::deque<PendingLoad> pendingLoads_;
   std::vector<RoomListener*> listeners_;
   std::unordered_map<ViewId, platform::WeakRef<platform::Component>> identities_;
 };

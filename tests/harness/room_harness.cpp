@@ -118,7 +118,16 @@ bool RoomHarness::Settle(int budget) {
   // At least one step, so that what peers send from their next frame (a ping) goes out too.
   network_.Step();
   FrameAll();
-  return Pump([&] { return !network_.CanMove(); }, budget - 1);
+  return Pump([&] { return !network_.CanMove() && !AnyPeerWaiting(); }, budget - 1);
+}
+
+bool RoomHarness::AnyPeerWaiting() {
+  return std::any_of(peers_.begin(), peers_.end(), [](const std::unique_ptr<Peer>& peer) {
+    const net::RoomClient& room = peer->Room();
+    // A load whose scene is not prepared waits on the peer's front end, which only a test moves.
+    if (room.LoadPending()) return room.LoadProgress() >= 1.0;
+    return room.QueuedItems() > 0;
+  });
 }
 
 namespace {

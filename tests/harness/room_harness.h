@@ -100,8 +100,9 @@ class RoomHarness {
   // Moves traffic and runs one frame on every peer per step, until `condition` holds (checked
   // before each step) or `budget` steps have run. Returns whether it held.
   bool Pump(const std::function<bool()>& condition, int budget = kDefaultBudget);
-  // Runs at least one step, then pumps until nothing can move (held traffic stays held). False
-  // when the budget ran out first.
+  // Runs at least one step, then pumps until nothing can move (held traffic stays held) and no
+  // peer has a scene load or received items waiting for a later frame (a load that waits for the
+  // peer's scene preparation stays waiting). False when the budget ran out first.
   bool Settle(int budget = kDefaultBudget);
   // One frame on every peer without moving traffic.
   void FrameAll();
@@ -133,6 +134,7 @@ class RoomHarness {
 
  private:
   Peer& MakePeer(const std::string& name);
+  bool AnyPeerWaiting();
 
   PeerSetup setup_;
   InProcessNetwork network_;  // declared first: outlives the peers, whose transports point at it

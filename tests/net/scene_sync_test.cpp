@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "net/net_identity.h"
 #include "net/room_client.h"
 #include "net_test_scene.h"
@@ -18,30 +20,119 @@ constexpr net::ViewId CreatedView(net::ActorNumber actor, uint32_t counter) {
   return (static_cast<net::ViewId>(actor) << net::kCreatedViewShift) | counter;
 }
 
-class SceneSyncTest : public NetTest {};
+class SceneSyncTest : public NetTest {
+ protected:
+  // Writes "drawn scene N" to the peer's log at the end of each of its frames, where a front end
+  // paints.
+  static void JournalDrawnFrames(Peer& peer) {
+    platform::App& app = peer.App();
+    app.SetDrawHook([&app] {
+      app.GetLog().Write("drawn scene " + std::to_string(app.GetSceneManager().CurrentIndex()));
+    });
+  }
 
-TEST_F(SceneSyncTest, ActionsSentBeforeTheLoadRunBeforeItOnEveryPeerLateJoinersIncluded) {
-  auto peers = RoomOf({"Ana", "Budi"});
+  // The peer's runs and scene builds in order, with the frames drawn between them: a run of
+  // equal drawn frames as one, and none before the first run or build.
+  static Lines Sequence(Peer& peer) {
+    Lines lines;
+    for (const auto& line : peer.LogLines()) {
+      const bool drawn = line.rfind("drawn scene", 0) == 0;
+      if (!drawn && line.rfind("ran ", 0) != 0 && line.rfind("built scene", 0) != 0) continue;
+      if (drawn && (lines.empty() || lines.back() == line)) continue;
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  static bool InScene(Peer& peer, int index) { return peer.App().GetSceneManager().CurrentIndex() == index; }
+};
+
+// A front end whose preparation of the game scene a test moves by hand.
+struct ScriptedPreparation {
+  double progress = 0;
+  std::vector<int32_t> asked;
+
+  void InstallOn(Peer& peer) {
+    peer.App().GetServices().Emplace<net::ScenePreparation>(net::ScenePreparation{[this](int32_t scene) {
+      if (asked.empty() || asked.back() != scene) asked.push_back(scene);
+      return progress;
+    }});
+  }
+};
+
+TEST_F(SceneSyncTest, ASwitchRunsWhatCameBeforeThenDrawsAFrameThenLoadsThenRunsWhatCameAfterOnEveryPeer) {
+  auto peers = RoomOf({"Ana", "Budi", "Citra"});
   Peer& ana = *peers[0];
   Peer& budi = *peers[1];
-  // Budi gets everything in one frame: the board action waits behind the load in its queue.
+  for (Peer* peer : peers) JournalDrawnFrames(*peer);
+  // Budi gets everything in one frame: the board action waits behind the load in his queue.
   harness.HoldInbound(budi);
   Send(ana, kControllerView, "RPC_Step", ActionTarget::AllBuffered, 1);
   ana.Room().LoadLevel(kGameScene);
+  EXPECT_TRUE(InScene(ana, kMenuScene)) << "the master loaded in the frame that asked";
+  ASSERT_TRUE(harness.Pump([&] { return InScene(ana, kGameScene); }));
   Send(ana, kBoardView, "RPC_Step", ActionTarget::AllBuffered, 2);
   harness.Settle();
   harness.ReleaseInbound(budi);
   harness.Settle();
 
-  const Lines expected{"ran Controller.RPC_Step 1", "built scene 1", "ran Board.RPC_Step 2"};
-  EXPECT_EQ(Runs(ana), expected);
-  EXPECT_EQ(Runs(budi), expected);
+  const Lines receiver{"ran Controller.RPC_Step 1", "drawn scene 0", "built scene 1", "ran Board.RPC_Step 2",
+                       "drawn scene 1"};
+  EXPECT_EQ(Sequence(ana), (Lines{"ran Controller.RPC_Step 1", "drawn scene 0", "built scene 1", "drawn scene 1",
+                                  "ran Board.RPC_Step 2", "drawn scene 1"}));
+  EXPECT_EQ(Sequence(budi), receiver);
+  EXPECT_EQ(Sequence(*peers[2]), receiver);
 
-  Peer& citra = harness.AddPeer("Citra");
-  citra.ClearLog();
-  ASSERT_TRUE(harness.Join(citra, "R"));
-  EXPECT_EQ(Runs(citra), expected);
-  EXPECT_EQ(LogLinesWith(citra, "Dropped"), Lines{});
+  // A late joiner replays the switch by the same rule.
+  Peer& dewi = harness.AddPeer("Dewi");
+  JournalDrawnFrames(dewi);
+  dewi.ClearLog();
+  ASSERT_TRUE(harness.Join(dewi, "R"));
+  EXPECT_EQ(Sequence(dewi), receiver);
+  EXPECT_EQ(LogLinesWith(dewi, "Dropped"), Lines{});
+}
+
+TEST_F(SceneSyncTest, ALoadWaitsWhileThePeerPreparesTheSceneAndNothingQueuedRunsMeanwhile) {
+  auto peers = RoomOf({"Ana", "Budi", "Citra"});
+  Peer& ana = *peers[0];
+  Peer& budi = *peers[1];
+  ScriptedPreparation preparation;
+  preparation.progress = 0.25;
+  preparation.InstallOn(ana);
+
+  ana.Room().LoadLevel(kGameScene);
+  EXPECT_EQ(ana.Room().LoadProgress(), 0.25);
+  harness.Settle();
+  EXPECT_EQ(preparation.asked, std::vector<int32_t>{kGameScene});
+  EXPECT_TRUE(InScene(budi, kGameScene));
+  EXPECT_TRUE(InScene(ana, kMenuScene));
+  EXPECT_TRUE(ana.Room().LoadPending());
+
+  // Budi's action on the new board reaches Ana while she still waits: it waits with her.
+  Send(budi, kBoardView, "RPC_Step", ActionTarget::All, 5);
+  preparation.progress = 0.5;
+  harness.Settle();
+  EXPECT_EQ(Runs(ana), Lines{});
+  EXPECT_EQ(ana.Room().LoadProgress(), 0.5);
+  EXPECT_GT(ana.Room().QueuedItems(), 0u);
+
+  preparation.progress = 1;
+  harness.Settle();
+  EXPECT_FALSE(ana.Room().LoadPending());
+  EXPECT_EQ(ana.Room().LoadProgress(), 1.0);
+  EXPECT_EQ(Runs(ana), (Lines{"built scene 1", "ran Board.RPC_Step 5"}));
+  EXPECT_EQ(LogLinesWith(ana, "Dropped"), Lines{});
+}
+
+TEST_F(SceneSyncTest, APreparationThatReportsNonsenseDoesNotHoldTheLoad) {
+  auto peers = RoomOf({"Ana", "Budi"});
+  Peer& budi = *peers[1];
+  ScriptedPreparation preparation;
+  preparation.progress = std::numeric_limits<double>::quiet_NaN();
+  preparation.InstallOn(budi);
+  peers[0]->Room().LoadLevel(kGameScene);
+  harness.Settle();
+  EXPECT_TRUE(InScene(budi, kGameScene));
 }
 
 TEST_F(SceneSyncTest, WhatTheNewSceneSendsAsItStartsFollowsTheSwitch) {
