@@ -231,6 +231,7 @@ void RoomController::RestartTimer() {
 }
 
 void RoomController::Update(float dt) {
+  ShowLoadingProgress();
   const MultiplayerSettings* settings = MultiplayerSettings::multiplayerSettings(GetApp());
   if (!settings || !settings->delayStart) return;
   net::RoomClient* client = Client();
@@ -291,7 +292,21 @@ void RoomController::StartGame() {
 void RoomController::RPC_SyncAllPlayer() { playersInRoomUsedForStart = playersInRoom; }
 
 void RoomController::RPC_LoadingScreen() {
-  if (!isAlreadyInGameBefore) Show(loadingScreen, true);
+  if (isAlreadyInGameBefore) return;
+  Show(loadingScreen, true);
+  SetText(loadingProgressText, LoadingProgressLine(0.0));
+}
+
+std::string RoomController::LoadingProgressLine(double progress) {
+  const int percent = static_cast<int>(std::clamp(progress, 0.0, 1.0) * 100.0);
+  return "Memuat\u2026 " + std::to_string(percent) + "%";
+}
+
+void RoomController::ShowLoadingProgress() {
+  platform::SceneObject* screen = loadingScreen.Get();
+  net::RoomClient* client = Client();
+  if (!screen || !screen->IsActive() || !client || !client->LoadPending()) return;
+  SetText(loadingProgressText, LoadingProgressLine(client->LoadProgress()));
 }
 
 void RoomController::RPC_GetRandomizedRoleList(int32_t randomizedRoles) {

@@ -92,6 +92,9 @@ class RoomController : public platform::Component, public net::RoomListener {
   platform::WeakRef<platform::SceneObject> playersPanel, playerListingTemplate;
   platform::WeakRef<platform::SceneObject> startButton;
   ComponentRef<platform::Text> roomNameText, roomSizeText, roomDifficultyText;
+  // The loading screen's line of progress: "Memuat… 0%" when it is shown, then how far the game
+  // scene is prepared while its load waits ("Memuat… 100%" in the last frame before it).
+  ComponentRef<platform::Text> loadingProgressText;
 
   // ---- operations ----
   void StartGame();
@@ -124,6 +127,9 @@ class RoomController : public platform::Component, public net::RoomListener {
   void OnPlayerLeftRoom(const net::Player& player, bool inactive) override;
   void OnLeftRoom() override;
 
+  // The loading screen's line for a share from 0 to 1: "Memuat… 42%", rounded down so that
+  // 100% means done.
+  static std::string LoadingProgressLine(double progress);
   // The lock panel's message for a player who is gone.
   static std::string DisconnectMessage(const std::string& nickname);
   // The shuffle of the room master's lists: n times, a uniformly chosen entry moves to the end.
@@ -146,6 +152,8 @@ class RoomController : public platform::Component, public net::RoomListener {
   // Writes the head count to the log and moves the countdown to its long or short count; true
   // when the room is at `maxPlayers`.
   bool CountPlayersForCountdown();
+  // While the loading screen is up and a scene load waits, shows how far it is prepared.
+  void ShowLoadingProgress();
   void Send(const std::string& name, net::ActionTarget target);
   void Send(const std::string& name, net::ActionTarget target, int32_t value);
   void CreatePawn(const std::string& templateName, int numberInRoom);

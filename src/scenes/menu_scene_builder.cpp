@@ -54,6 +54,8 @@
 //       StartButton                     starts the game (room master only)
 //       LeaveRoomButton                 back to the lobby
 //     LoadingScreen                     while the game scene loads
+//       LoadingText                     its title
+//       LoadingProgressText             "Memuat… 42%": how far the game scene is prepared
 //     FeedbackText                      the lobby's message line
 
 namespace wabah::scenes {
@@ -228,6 +230,7 @@ void MenuSceneBuilder::Build(platform::App& app) const {
 
   SceneObject& loadingScreen = Panel(lobbyObject, "LoadingScreen", false);
   AddText(loadingScreen, "LoadingText", "Memuat permainan...");
+  controller.loadingProgressText = &AddText(loadingScreen, "LoadingProgressText", "");
   lobby.feedbackText = &AddText(lobbyObject, "FeedbackText", "");
 
   controller.mainLobbyPanel = mainPanel.Ref();

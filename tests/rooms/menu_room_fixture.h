@@ -12,6 +12,7 @@
 
 #include "flow/game_manager.h"
 #include "harness/room_harness.h"
+#include "net/app_room_host.h"
 #include "net/net_identity.h"
 #include "platform/app.h"
 #include "platform/button.h"

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <ostream>
 
 #include "menu_room_fixture.h"
 
@@ -138,6 +140,83 @@ TEST_F(RoomControllerRoomTest, EveryPeerEntersTheGameWithTheRoomMastersOrdersWha
   EXPECT_EQ(ana.Room().EmptyTtlMs(), rooms::RoomController::kEmptyRoomTtlInPlayMs);
   EXPECT_TRUE(ana.Room().IsRoomOpen());
   EXPECT_TRUE(ana.Room().IsRoomVisible());
+}
+
+// What a peer's front end paints at the end of each frame: the scene and the loading screen's
+// line ("" while the loading screen is not shown), a run of equal frames as one.
+class PaintedFrames {
+ public:
+  struct Frame {
+    int scene = 0;
+    std::string loading;
+    bool operator==(const Frame&) const = default;
+  };
+
+  explicit PaintedFrames(Peer& peer) : app_(peer.App()) {
+    app_.SetDrawHook([this, &peer] {
+      const std::string loading = IsShown(peer, "LoadingScreen") ? TextOf(peer, "LoadingProgressText") : "";
+      const Frame frame{peer.App().GetSceneManager().CurrentIndex(), loading};
+      if (frames_.empty() || !(frames_.back() == frame)) frames_.push_back(frame);
+    });
+  }
+  ~PaintedFrames() { app_.SetDrawHook(nullptr); }
+  const std::vector<Frame>& Frames() const { return frames_; }
+
+ private:
+  platform::App& app_;
+  std::vector<Frame> frames_;
+};
+
+void PrintTo(const PaintedFrames::Frame& frame, std::ostream* out) {
+  *out << "{scene " << frame.scene << ", \"" << frame.loading << "\"}";
+}
+
+TEST_F(RoomControllerRoomTest, EveryPeerPaintsTheLoadingScreenBeforeTheGameScene) {
+  auto peers = WaitingRoom({"Ana", "Budi", "Citra"});
+  std::vector<std::unique_ptr<PaintedFrames>> painted;
+  for (Peer* peer : peers) painted.push_back(std::make_unique<PaintedFrames>(*peer));
+  Press(*peers[0], "StartButton");
+  // The press itself loads nothing: the room master is still in the waiting room.
+  EXPECT_FALSE(InGameScene(*peers[0]));
+  EXPECT_EQ(TextOf(*peers[0], "LoadingProgressText"), "Memuat\u2026 0%");
+  harness.Settle();
+
+  // A native peer has every picture at hand: its loading screen is complete at once.
+  const std::vector<PaintedFrames::Frame> expected{{0, "Memuat\u2026 100%"}, {1, ""}};
+  for (size_t i = 0; i < peers.size(); ++i) {
+    EXPECT_EQ(painted[i]->Frames(), expected) << peers[i]->Name();
+    EXPECT_EQ(OwnPawns(*peers[i]).size(), 1u) << peers[i]->Name();
+  }
+}
+
+TEST_F(RoomControllerRoomTest, APeerStillFetchingTheGameSceneShowsHowFarItHasGotAndEntersWhenDone) {
+  auto peers = WaitingRoom({"Ana", "Budi", "Citra"});
+  Peer& budi = *peers[1];
+  double fetched = 0;
+  budi.App().GetServices().Emplace<net::ScenePreparation>(
+      net::ScenePreparation{[&fetched](int32_t) { return fetched; }});
+  PaintedFrames painted(budi);
+
+  Press(*peers[0], "StartButton");
+  harness.Settle();
+  fetched = 0.426;
+  harness.Settle();
+  EXPECT_TRUE(InGameScene(*peers[0]));
+  EXPECT_TRUE(InGameScene(*peers[2]));
+  EXPECT_FALSE(InGameScene(budi));
+  EXPECT_EQ(Pawns(budi).size(), 0u);
+
+  fetched = 1;
+  harness.Settle();
+  EXPECT_EQ(painted.Frames(), (std::vector<PaintedFrames::Frame>{{0, "Memuat\u2026 0%"},
+                                                                 {0, "Memuat\u2026 42%"},
+                                                                 {0, "Memuat\u2026 100%"},
+                                                                 {1, ""}}));
+  // Budi went on from where the room's stream had got while he waited.
+  EXPECT_EQ(Controller(budi).roles, Controller(*peers[0]).roles);
+  EXPECT_EQ(OwnPawns(budi).size(), 1u);
+  EXPECT_EQ(Pawns(budi).size(), 3u);
+  EXPECT_EQ(LogLinesWith(budi, "Dropped"), Lines{});
 }
 
 TEST_F(RoomControllerRoomTest, TheStartCountIsTheRolePlayersOnTheRoomMastersPeerAndOneMoreElsewhere) {
