@@ -4,6 +4,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/val.h>
 
+#include "net/app_room_host.h"
 #include "platform/app.h"
 
 namespace wabah::web {
@@ -20,6 +21,7 @@ EM_JS(void, JsRecordFrame, (bool drewBoard, double boardMs, int drawn, double el
 EM_JS(void, JsConsoleLog, (const char* line), { console.log(UTF8ToString(line)); });
 EM_JS(void, JsSetFullScreen, (bool on), { Module.wabahWeb.setFullScreen(on); });
 EM_JS(bool, JsIsFullScreen, (), { return document.fullscreenElement != null; });
+EM_JS(double, JsPreparePictures, (), { return Module.wabahWeb.preparePictures(); });
 
 namespace {
 
@@ -93,11 +95,15 @@ WebFrontEnd::WebFrontEnd(platform::App& app)
     : app_(app), dom_(app.GetScene()), canvas_(app), input_(app.GetInput()), audio_(app) {
   current = this;
   app_.SetDrawHook([this] { Draw(); });
+  // A scene switch for the room waits, on the loading screen, until the game's pictures are in.
+  app_.GetServices().Emplace<net::ScenePreparation>(
+      net::ScenePreparation{[](int32_t) { return JsPreparePictures(); }});
   app_.GetLog().SetListener([](const std::string& line) { JsConsoleLog(line.c_str()); });
 }
 
 WebFrontEnd::~WebFrontEnd() {
   app_.SetDrawHook(nullptr);
+  app_.GetServices().Remove<net::ScenePreparation>();
   app_.GetLog().SetListener(nullptr);
   if (current == this) current = nullptr;
 }

@@ -17,7 +17,9 @@ namespace wabah::web {
 
 // The browser front end of one App: it runs the App's frames from the page's animation frames,
 // feeds the page's input in between, and at the end of every frame shows the interface elements
-// (DomRenderer), draws the board (CanvasRenderer) and plays the audio players (WebAudio).
+// (DomRenderer), draws the board (CanvasRenderer) and plays the audio players (WebAudio). It is
+// the App's scene preparation too: a scene switch for the room waits until the page has the
+// game's pictures, and the loading screen shows how many it has.
 //
 // The page has one game, so one front end runs at a time: the page's event handlers reach it
 // through the functions it binds on Module.

@@ -197,7 +197,7 @@ Module.wabahWeb = (function () {
 
   // ---- the board: one canvas drawn through the camera ----
 
-  const pictures = [];  // index -> { image, ready, tinted: Map }
+  const pictures = [];  // index -> { image, ready, settled, tinted: Map }
   const pictureIndexByName = new Map();
   let picturesVersion = 0;
 
@@ -207,16 +207,33 @@ Module.wabahWeb = (function () {
     let index = -1;
     if (file) {
       index = pictures.length;
-      const entry = { image: new Image(), ready: false, tinted: new Map() };
+      // settled: loaded or failed; a picture that failed is never drawn, and never waited for.
+      const entry = { image: new Image(), ready: false, settled: false, tinted: new Map() };
       entry.image.onload = () => {
-        entry.ready = true;
+        entry.ready = entry.settled = true;
         picturesVersion++;
+      };
+      entry.image.onerror = () => {
+        entry.settled = true;
       };
       entry.image.src = 'pictures/' + encodeURIComponent(file);
       pictures.push(entry);
     }
     pictureIndexByName.set(name, index);
     return index;
+  }
+
+  // Asks for every picture of the game (the first call starts them all) and returns the share
+  // that has arrived, from 0 to 1. The board and the interface then find them in the browser.
+  function preparePictures() {
+    const names = Object.keys(assets.pictures);
+    if (names.length === 0) return 1;
+    let settled = 0;
+    for (const name of names) {
+      const index = pictureIndex(name);
+      if (index < 0 || pictures[index].settled) settled++;
+    }
+    return settled / names.length;
   }
 
   // A copy of the picture multiplied by a colour, made once per colour.
@@ -557,7 +574,7 @@ Module.wabahWeb = (function () {
   return {
     uiCreate, uiRemove, uiPlace, uiSetBasics, uiSetLabel, uiSetImage, uiSetInputField, uiSetOptions,
     uiSetDropdownValue, uiSetSlider, uiSetToggle,
-    pictureIndex, picturesVersion: () => picturesVersion, boardBegin, boardSprite, boardText,
+    pictureIndex, picturesVersion: () => picturesVersion, preparePictures, boardBegin, boardSprite, boardText,
     audioPlay, audioStop, audioOneShot, audioVolume,
     viewport, stats, recordFrame, startLoop, pageReady, showScene, setFullScreen,
   };

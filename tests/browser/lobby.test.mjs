@@ -1,7 +1,8 @@
 // Three players through the real menu scene against a real wabah-server: one creates a room, two
 // join it by name, every waiting room lists all three in the order they came, the room master
-// starts, and every page goes on to the game scene. A phone-sized and a tablet-sized page save
-// screenshots of their waiting room and of the game under build/artifacts/.
+// starts, and every page paints the loading screen with its progress and then goes on to the game
+// scene. A phone-sized and a tablet-sized page save screenshots of their waiting room and of the
+// game under build/artifacts/.
 
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
@@ -88,11 +89,44 @@ describe('three players from the lobby into the game', () => {
     await pages[2].screenshot({ path: artifactPath('waiting-room-tablet.png') });
   });
 
-  test('the room master starts, and every page goes on to the game scene', async () => {
+  // From now on, at every animation frame, what the page shows: its scene and the loading
+  // screen's progress line (null while no loading screen is displayed), each change once. The
+  // game changes the page only in its own animation frame callbacks, so what this callback sees
+  // is a state the browser paints.
+  const recordPaintedFrames = (page) => page.evaluate(() => {
+    const painted = [];
+    window.wabahPainted = painted;
+    const sample = () => {
+      const screen = document.querySelector('#ui [data-name="LoadingScreen"]');
+      const shown = screen !== null && screen.getClientRects().length > 0;
+      const progress = shown ? screen.querySelector('[data-name="LoadingProgressText"]')?.textContent ?? '' : null;
+      const last = painted[painted.length - 1];
+      const scene = document.body.dataset.scene;
+      if (!last || last.scene !== scene || last.loading !== progress) painted.push({ scene, loading: progress });
+      requestAnimationFrame(sample);
+    };
+    requestAnimationFrame(sample);
+  });
+
+  test('the room master starts; every page paints the loading screen, then the game scene', async () => {
+    await Promise.all(pages.map(recordPaintedFrames));
+    await waitFrames(pages[0], 2);
     await byName(pages[0], 'StartButton').click();
-    for (const page of pages) {
+    for (const [i, page] of pages.entries()) {
       await page.waitForFunction((scene) => document.body.dataset.scene === scene, gameScene);
       assert.equal(await page.locator('#ui [data-name="Lobby"]').count(), 0);
+      await waitFrames(page, 2);
+      const painted = await page.evaluate(() => window.wabahPainted);
+      const label = `${players[i].device}: ${JSON.stringify(painted)}`;
+      const loading = painted.filter((frame) => frame.loading !== null);
+      const firstGame = painted.findIndex((frame) => frame.scene === gameScene);
+      assert.ok(loading.length > 0, `no painted loading screen on the ${label}`);
+      assert.ok(painted.indexOf(loading[loading.length - 1]) < firstGame,
+                `loading screen after the game on the ${label}`);
+      assert.ok(loading.every((frame) => frame.scene === '0' && /^Memuat… \d{1,3}%$/.test(frame.loading)), label);
+      // The game scene comes once the page has every picture of the game.
+      assert.equal(loading[loading.length - 1].loading, 'Memuat… 100%', label);
+      assert.ok(painted.slice(firstGame).every((frame) => frame.scene === gameScene && frame.loading === null), label);
     }
     await waitFrames(pages[1], 5);
     await pages[1].screenshot({ path: artifactPath('game-phone.png') });
