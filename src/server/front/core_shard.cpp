@@ -23,21 +23,22 @@ CoreSettings MakeCoreSettings(const ServerFrontSettings& settings, ShardIndex in
 
 }  // namespace
 
-CoreShard::CoreShard(FrontContext& front, ShardIndex index, RoomDirectory& directory, uint64_t randomSeed)
+CoreShard::CoreShard(FrontContext& front, ShardIndex index, EventLoop& loop, RoomDirectory& directory,
+                     uint64_t randomSeed)
     : front_(front),
       index_(index),
-      strand_(boost::asio::make_strand(front.Io())),
+      loop_(loop),
       core_(MakeCoreSettings(front.Settings(), index, randomSeed), directory, *this),
-      tick_(strand_) {}
+      tick_(loop.Io()) {}
 
 CoreShard::~CoreShard() = default;
 
 void CoreShard::Start() {
-  boost::asio::post(strand_, [this] { ScheduleTick(); });
+  boost::asio::post(loop_.Io(), [this] { ScheduleTick(); });
 }
 
 void CoreShard::Stop() {
-  boost::asio::post(strand_, [this] {
+  boost::asio::post(loop_.Io(), [this] {
     stopped_ = true;
     tick_.cancel();
   });

@@ -14,23 +14,24 @@ namespace wabah::server {
 
 class WebSocketSession;
 
-// One room service core with its own strand: every call into the core, and every look-up of
-// the sessions it serves, runs on that strand. The sessions attached to a shard are the ones
-// its core knows, so delivering needs no lock on the map.
+// One room service core on its own thread's event loop: every call into the core, and every
+// look-up of the sessions it serves, runs on that thread. The sessions attached to a shard are
+// the ones its core knows, so delivering needs no lock on the map.
 class CoreShard final : public CoreOutput {
  public:
-  CoreShard(FrontContext& front, ShardIndex index, RoomDirectory& directory, uint64_t randomSeed);
+  CoreShard(FrontContext& front, ShardIndex index, EventLoop& loop, RoomDirectory& directory,
+            uint64_t randomSeed);
   ~CoreShard() override;
 
   ShardIndex Index() const { return index_; }
-  Strand& GetStrand() { return strand_; }
-  // Only on the shard's strand.
+  LoopExecutor Executor() { return loop_.Executor(); }
+  // Only on the shard's thread.
   RoomServiceCore& Core() { return core_; }
 
   void Start();
   void Stop();
 
-  // Only on the shard's strand.
+  // Only on the shard's thread.
   void Attach(std::shared_ptr<WebSocketSession> session);
   void Forget(ConnectionId connection);
 
@@ -46,7 +47,7 @@ class CoreShard final : public CoreOutput {
 
   FrontContext& front_;
   ShardIndex index_;
-  Strand strand_;
+  EventLoop& loop_;
   RoomServiceCore core_;
   boost::asio::steady_timer tick_;
   bool stopped_ = false;

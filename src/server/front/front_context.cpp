@@ -8,21 +8,29 @@
 
 namespace wabah::server {
 
-FrontContext::FrontContext(boost::asio::io_context& io, const ServerFrontSettings& settings)
-    : io_(io), settings_(settings), files_(settings.staticDir) {
+FrontContext::FrontContext(const ServerFrontSettings& settings)
+    : settings_(settings), files_(settings.staticDir) {
   std::random_device random;
   const unsigned count = settings.threads > 0 ? settings.threads : 1;
+  loops_.reserve(count);
   shards_.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
+    loops_.push_back(std::make_unique<EventLoop>(settings.writeDelay));
     const uint64_t seed = (uint64_t{random()} << 32) ^ random();
-    shards_.push_back(std::make_unique<CoreShard>(*this, static_cast<ShardIndex>(i), directory_, seed));
+    shards_.push_back(
+        std::make_unique<CoreShard>(*this, static_cast<ShardIndex>(i), *loops_.back(), directory_, seed));
   }
 }
 
-FrontContext::~FrontContext() = default;
+FrontContext::~FrontContext() {
+  // The shards give up their sessions first; then every loop drops its queued handlers before
+  // any loop is destroyed, since a handler queued on one loop may own a socket of another.
+  shards_.clear();
+  for (auto& loop : loops_) loop->Shutdown();
+}
 
-ShardIndex FrontContext::NextShard() {
-  return nextShard_.fetch_add(1, std::memory_order_relaxed) % static_cast<uint32_t>(shards_.size());
+ShardIndex FrontContext::NextThread() {
+  return nextThread_.fetch_add(1, std::memory_order_relaxed) % static_cast<uint32_t>(loops_.size());
 }
 
 ConnectionId FrontContext::NextConnectionId() {
@@ -48,7 +56,7 @@ void FrontContext::CollectStats(std::function<void(const CoreStats&)> done) {
   collection->missing = shards_.size();
   collection->done = std::move(done);
   for (auto& shard : shards_) {
-    boost::asio::post(shard->GetStrand(), [collection, &shard = *shard] {
+    boost::asio::post(shard->Executor(), [collection, &shard = *shard] {
       const CoreStats stats = shard.Core().Stats();
       bool last = false;
       {

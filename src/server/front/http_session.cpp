@@ -55,8 +55,8 @@ std::string_view PathOf(std::string_view target) {
 
 }  // namespace
 
-HttpSession::HttpSession(FrontContext& front, asio::ip::tcp::socket socket)
-    : front_(front), stream_(std::move(socket)) {}
+HttpSession::HttpSession(FrontContext& front, asio::ip::tcp::socket socket, ShardIndex thread)
+    : front_(front), thread_(thread), stream_(std::move(socket)) {}
 
 void HttpSession::Run() {
   asio::post(stream_.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
@@ -128,7 +128,7 @@ void HttpSession::OnRequest(beast::error_code error) {
 void HttpSession::Upgrade() {
   stream_.expires_never();
   const ConnectionId id = front_.NextConnectionId();
-  auto session = std::make_shared<WebSocketSession>(front_, stream_.release_socket(), id);
+  auto session = std::make_shared<WebSocketSession>(front_, stream_.release_socket(), id, thread_);
   session->Start(parser_->release());
 }
 

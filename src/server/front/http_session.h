@@ -14,10 +14,10 @@ namespace wabah::server {
 
 // A connection before it becomes a WebSocket: answers /healthz, /metrics and static files,
 // keeps the connection alive between requests, and hands an upgrade on /ws to a
-// WebSocketSession.
+// WebSocketSession. Its socket belongs to the loop of `thread`, where everything it does runs.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(FrontContext& front, boost::asio::ip::tcp::socket socket);
+  HttpSession(FrontContext& front, boost::asio::ip::tcp::socket socket, ShardIndex thread);
 
   void Run();
 
@@ -31,6 +31,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void OnWritten(bool close, boost::beast::error_code error);
 
   FrontContext& front_;
+  const ShardIndex thread_;
   boost::beast::tcp_stream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;

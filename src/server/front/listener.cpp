@@ -13,7 +13,7 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 
 Listener::Listener(FrontContext& front)
-    : front_(front), strand_(asio::make_strand(front.Io())), acceptor_(strand_), retry_(strand_) {}
+    : front_(front), acceptor_(front.Loop(0).Io()), retry_(front.Loop(0).Io()) {}
 
 bool Listener::Open(const std::string& address, uint16_t port, std::string& error) {
   boost::system::error_code ec;
@@ -36,11 +36,11 @@ bool Listener::Open(const std::string& address, uint16_t port, std::string& erro
 }
 
 void Listener::Start() {
-  asio::post(strand_, [self = shared_from_this()] { self->AcceptNext(); });
+  asio::post(acceptor_.get_executor(), [self = shared_from_this()] { self->AcceptNext(); });
 }
 
 void Listener::Stop() {
-  asio::post(strand_, [self = shared_from_this()] {
+  asio::post(acceptor_.get_executor(), [self = shared_from_this()] {
     boost::system::error_code ignored;
     self->retry_.cancel();
     self->acceptor_.close(ignored);
@@ -48,25 +48,29 @@ void Listener::Stop() {
 }
 
 void Listener::AcceptNext() {
-  // Each connection gets its own strand, so its reads and writes never need a lock.
-  acceptor_.async_accept(asio::make_strand(front_.Io()),
-                         [self = shared_from_this()](boost::system::error_code error, tcp::socket socket) {
-                           if (error == asio::error::operation_aborted || !self->acceptor_.is_open()) return;
-                           if (error) {
-                             // Out of descriptors and the like: wait a moment instead of spinning on the
-                             // error.
-                             spdlog::warn("accept failed: {}", error.message());
-                             self->retry_.expires_after(std::chrono::milliseconds(50));
-                             self->retry_.async_wait([self](boost::system::error_code waitError) {
-                               if (!waitError) self->AcceptNext();
-                             });
-                             return;
-                           }
-                           boost::system::error_code ignored;
-                           socket.set_option(tcp::no_delay(true), ignored);
-                           std::make_shared<HttpSession>(self->front_, std::move(socket))->Run();
-                           self->AcceptNext();
-                         });
+  // The socket is made on the loop of the thread it will live on.
+  const ShardIndex thread = front_.NextThread();
+  acceptor_.async_accept(front_.Loop(thread).Io(), [self = shared_from_this(), thread](
+                                                       boost::system::error_code error, tcp::socket socket) {
+    self->OnAccept(error, std::move(socket), thread);
+  });
+}
+
+void Listener::OnAccept(boost::system::error_code error, tcp::socket socket, ShardIndex thread) {
+  if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
+  if (error) {
+    // Out of descriptors and the like: wait a moment instead of spinning on the error.
+    spdlog::warn("accept failed: {}", error.message());
+    retry_.expires_after(std::chrono::milliseconds(50));
+    retry_.async_wait([self = shared_from_this()](boost::system::error_code waitError) {
+      if (!waitError) self->AcceptNext();
+    });
+    return;
+  }
+  boost::system::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+  std::make_shared<HttpSession>(front_, std::move(socket), thread)->Run();
+  AcceptNext();
 }
 
 }  // namespace wabah::server

@@ -10,8 +10,8 @@
 
 namespace wabah::server {
 
-// Accepts connections on the server's port; each one starts as an HTTP session on its own
-// strand.
+// Accepts connections on the server's port, on the first thread's loop. Each connection goes to
+// the next thread in turn and starts there as an HTTP session; it stays on that thread.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   explicit Listener(FrontContext& front);
@@ -23,9 +23,9 @@ class Listener : public std::enable_shared_from_this<Listener> {
 
  private:
   void AcceptNext();
+  void OnAccept(boost::system::error_code error, boost::asio::ip::tcp::socket socket, ShardIndex thread);
 
   FrontContext& front_;
-  Strand strand_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_;
   uint16_t port_ = 0;

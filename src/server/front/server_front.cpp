@@ -1,7 +1,6 @@
 #include "server/front/server_front.h"
 
 #include <atomic>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <csignal>
 #include <thread>
@@ -15,9 +14,8 @@ namespace wabah::server {
 struct ServerFront::Impl {
   explicit Impl(ServerFrontSettings s)
       : settings(Normalised(std::move(s))),
-        io(static_cast<int>(settings.threads)),
-        signals(io, SIGINT, SIGTERM),
-        front(io, settings),
+        front(settings),
+        signals(front.Loop(0).Io(), SIGINT, SIGTERM),
         listener(std::make_shared<Listener>(front)) {}
 
   static ServerFrontSettings Normalised(ServerFrontSettings s) {
@@ -26,10 +24,9 @@ struct ServerFront::Impl {
   }
 
   ServerFrontSettings settings;
-  // Declared first so that it is destroyed last: sessions, timers and strands all live on it.
-  boost::asio::io_context io;
-  boost::asio::signal_set signals;
+  // Declared first among the parts on its loops, so that it is destroyed last.
   FrontContext front;
+  boost::asio::signal_set signals;
   std::shared_ptr<Listener> listener;
   std::atomic<bool> stopping{false};
 };
@@ -45,15 +42,18 @@ bool ServerFront::Listen(std::string& error) {
 uint16_t ServerFront::Port() const { return impl_->listener->Port(); }
 
 void ServerFront::Run() {
+  auto& front = impl_->front;
   impl_->signals.async_wait([this](boost::system::error_code error, int) {
     if (!error) Stop();
   });
-  impl_->front.StartShards();
+  front.StartShards();
   impl_->listener->Start();
+  // Loop 0 runs on the caller's thread, every other loop on a thread of its own.
   std::vector<std::thread> threads;
-  threads.reserve(impl_->settings.threads - 1);
-  for (unsigned i = 1; i < impl_->settings.threads; ++i) threads.emplace_back([this] { impl_->io.run(); });
-  impl_->io.run();
+  threads.reserve(front.ThreadCount() - 1);
+  for (size_t i = 1; i < front.ThreadCount(); ++i)
+    threads.emplace_back([&loop = front.Loop(i)] { loop.Run(); });
+  front.Loop(0).Run();
   for (auto& thread : threads) thread.join();
 }
 
@@ -61,7 +61,7 @@ void ServerFront::Stop() {
   if (impl_->stopping.exchange(true)) return;
   impl_->listener->Stop();
   impl_->front.StopShards();
-  impl_->io.stop();
+  for (size_t i = 0; i < impl_->front.ThreadCount(); ++i) impl_->front.Loop(i).Stop();
 }
 
 }  // namespace wabah::server

@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
-#include <boost/asio/defer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
@@ -35,8 +34,9 @@ void ReleaseIfLarge(std::string& bytes) {
 
 }  // namespace
 
-WebSocketSession::WebSocketSession(FrontContext& front, asio::ip::tcp::socket socket, ConnectionId id)
-    : front_(front), ws_(std::move(socket)), id_(id) {
+WebSocketSession::WebSocketSession(FrontContext& front, asio::ip::tcp::socket socket, ConnectionId id,
+                                   ShardIndex home)
+    : front_(front), ws_(std::move(socket)), id_(id), home_(home), shard_(home) {
   beast::error_code error;
   remote_ = ws_.next_layer().remote_endpoint(error);
 }
@@ -79,11 +79,8 @@ void WebSocketSession::OnAccept(beast::error_code error) {
     return;
   }
   front_.Metrics().ConnectionOpened();
-  {
-    std::lock_guard lock(mutex_);
-    shard_ = front_.NextShard();
-  }
-  Submit(Inbound::Of(Inbound::Kind::Open));
+  readBatch_.push_back(Inbound::Of(Inbound::Kind::Open));
+  Submit();
   ReadNext();
 }
 
@@ -109,41 +106,38 @@ void WebSocketSession::OnRead(beast::error_code error) {
 }
 
 void WebSocketSession::TakeFrame() {
-  std::vector<Inbound> items;
   if (discarding_) {
     auto refusal = Inbound::Of(Inbound::Kind::BadFrame);
     refusal.code = net::ErrorCode::FrameTooLarge;
     refusal.reason = "frame of " + std::to_string(discardedBytes_) + " bytes is over the limit of " +
                      std::to_string(front_.Settings().limits.maxFrameBytes);
-    items.push_back(std::move(refusal));
+    readBatch_.push_back(std::move(refusal));
     discarding_ = false;
     discardedBytes_ = 0;
   } else if (ws_.got_text()) {
     auto refusal = Inbound::Of(Inbound::Kind::BadFrame);
     refusal.code = net::ErrorCode::MalformedMessage;
     refusal.reason = "text frame; the room service takes binary frames";
-    items.push_back(std::move(refusal));
+    readBatch_.push_back(std::move(refusal));
   } else {
     const auto data = buffer_.cdata();
-    std::vector<net::ClientMessage> messages;
+    decoded_.clear();
     const auto failure = net::DecodeClientFrame(
-        std::string_view(static_cast<const char*>(data.data()), data.size()), messages);
-    items.reserve(messages.size() + (failure ? 1 : 0));
-    for (auto& message : messages) {
-      auto item = Inbound::Of(Inbound::Kind::Message);
+        std::string_view(static_cast<const char*>(data.data()), data.size()), decoded_);
+    for (auto& message : decoded_) {
+      auto& item = readBatch_.emplace_back();
       item.message = std::move(message);
-      items.push_back(std::move(item));
     }
     if (failure) {
       auto refusal = Inbound::Of(Inbound::Kind::BadFrame);
       refusal.code = failure->code;
       refusal.reason = std::move(failure->reason);
-      items.push_back(std::move(refusal));
+      readBatch_.push_back(std::move(refusal));
     }
   }
   buffer_.clear();
   if (buffer_.capacity() > kKeptBufferBytes) buffer_.shrink_to_fit();
-  Submit(std::move(items));
+  Submit();
 }
 
 void WebSocketSession::Gone(beast::error_code error) {
@@ -153,55 +147,51 @@ void WebSocketSession::Gone(beast::error_code error) {
     spdlog::info("connection {} from {}: no heartbeat answer, dropped", id_, RemoteAddress());
   }
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(outboundMutex_);
     outputClosed_ = true;
   }
   front_.Metrics().ConnectionClosed();
-  Submit(Inbound::Of(Inbound::Kind::Gone));
+  readBatch_.push_back(Inbound::Of(Inbound::Kind::Gone));
+  Submit();
   beast::error_code ignored;
   ws_.next_layer().close(ignored);
 }
 
-void WebSocketSession::Submit(Inbound item) {
-  std::vector<Inbound> items;
-  items.push_back(std::move(item));
-  Submit(std::move(items));
-}
-
-void WebSocketSession::Submit(std::vector<Inbound> items) {
-  if (items.empty()) return;
+void WebSocketSession::Submit() {
+  if (readBatch_.empty()) return;
   ShardIndex target = 0;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(inboundMutex_);
+    // Swapping rather than copying hands the vectors' storage around instead of allocating.
     if (inbound_.empty()) {
-      inbound_ = std::move(items);
+      inbound_.swap(readBatch_);
     } else {
-      inbound_.insert(inbound_.end(), std::make_move_iterator(items.begin()),
-                      std::make_move_iterator(items.end()));
+      inbound_.insert(inbound_.end(), std::make_move_iterator(readBatch_.begin()),
+                      std::make_move_iterator(readBatch_.end()));
     }
+    readBatch_.clear();
     if (draining_) return;
     draining_ = true;
     target = shard_;
   }
   auto& shard = front_.Shard(target);
-  // Deferred rather than posted: the thread that read the frame runs the core next, instead of
-  // waking another thread for it.
-  asio::defer(shard.GetStrand(), [self = shared_from_this(), &shard] { self->DrainOn(shard); });
+  // The home thread runs its own shard: the core takes the input at once, without a hand-off.
+  if (target == home_) return DrainOn(shard);
+  asio::post(shard.Executor(), [self = shared_from_this(), &shard] { self->DrainOn(shard); });
 }
 
-// Runs on `shard`'s strand. Only one drain per session is posted or running at a time, so the
+// Runs on `shard`'s thread. Only one drain per session is posted or running at a time, so the
 // connection's messages reach the cores in the order they were read, even across a move to
 // another shard.
 void WebSocketSession::DrainOn(CoreShard& shard) {
-  std::vector<Inbound> batch;
   {
-    std::lock_guard lock(mutex_);
-    batch.swap(inbound_);
+    std::lock_guard lock(inboundMutex_);
+    drainBatch_.swap(inbound_);
   }
   auto& core = shard.Core();
   const auto now = std::chrono::steady_clock::now();
-  for (size_t i = 0; i < batch.size(); ++i) {
-    Inbound& item = batch[i];
+  for (size_t i = 0; i < drainBatch_.size(); ++i) {
+    Inbound& item = drainBatch_[i];
     switch (item.kind) {
       case Inbound::Kind::Open:
         shard.Attach(shared_from_this());
@@ -213,8 +203,9 @@ void WebSocketSession::DrainOn(CoreShard& shard) {
       case Inbound::Kind::Gone:
         core.Drop(id_, now);
         shard.Forget(id_);
+        drainBatch_.clear();
         {
-          std::lock_guard lock(mutex_);
+          std::lock_guard lock(inboundMutex_);
           inbound_.clear();
           draining_ = false;
         }
@@ -233,13 +224,14 @@ void WebSocketSession::DrainOn(CoreShard& shard) {
         auto& next = front_.Shard(result.shard);
         {
           // The routed message and everything after it go to the new shard, ahead of newer input.
-          std::lock_guard lock(mutex_);
+          std::lock_guard lock(inboundMutex_);
           inbound_.insert(inbound_.begin(),
-                          std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(i)),
-                          std::make_move_iterator(batch.end()));
+                          std::make_move_iterator(drainBatch_.begin() + static_cast<std::ptrdiff_t>(i)),
+                          std::make_move_iterator(drainBatch_.end()));
           shard_ = next.Index();
         }
-        asio::post(next.GetStrand(), [self = shared_from_this(), &next, state = std::move(state)]() mutable {
+        drainBatch_.clear();
+        asio::post(next.Executor(), [self = shared_from_this(), &next, state = std::move(state)]() mutable {
           next.Attach(self);
           next.Core().Attach(self->id_, std::move(state));
           self->DrainOn(next);
@@ -248,15 +240,16 @@ void WebSocketSession::DrainOn(CoreShard& shard) {
       }
     }
   }
+  drainBatch_.clear();
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(inboundMutex_);
     if (inbound_.empty()) {
       draining_ = false;
       return;
     }
   }
-  // More input arrived meanwhile: let other work on this strand run first.
-  asio::post(shard.GetStrand(), [self = shared_from_this(), &shard] { self->DrainOn(shard); });
+  // More input arrived meanwhile: let other work on this thread run first.
+  asio::post(shard.Executor(), [self = shared_from_this(), &shard] { self->DrainOn(shard); });
 }
 
 void WebSocketSession::Enqueue(std::string_view encodedMessages, CoreShard& shard) {
@@ -264,7 +257,7 @@ void WebSocketSession::Enqueue(std::string_view encodedMessages, CoreShard& shar
   bool overflow = false;
   size_t queued = 0;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(outboundMutex_);
     if (outputClosed_ || closeRequested_) return;
     queued = pending_.size() + outgoing_.size() + encodedMessages.size();
     if (queued > front_.Settings().limits.sendQueueBytes) {
@@ -284,17 +277,15 @@ void WebSocketSession::Enqueue(std::string_view encodedMessages, CoreShard& shar
     asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Abort(); });
     return;
   }
-  // Deferred: the thread running the core writes the frames once it is done, and every message
-  // the core delivers meanwhile joins the same frame.
-  if (startWrite) asio::defer(ws_.get_executor(), [self = shared_from_this()] { self->WriteNext(); });
+  // The first message books a write with the home loop's next flush; every message the cores
+  // deliver until then joins the same frame.
+  if (startWrite) front_.Loop(home_).ScheduleWrite(shared_from_this());
 }
 
-void WebSocketSession::WriteNext() {
+void WebSocketSession::WritePending() {
   bool closeNow = false;
   {
-    std::lock_guard lock(mutex_);
-    outgoing_.clear();
-    ReleaseIfLarge(outgoing_);
+    std::lock_guard lock(outboundMutex_);
     if (pending_.empty() || outputClosed_) {
       writing_ = false;
       ReleaseIfLarge(pending_);
@@ -308,21 +299,30 @@ void WebSocketSession::WriteNext() {
     if (closeNow) StartClose();
     return;
   }
-  ws_.async_write(asio::buffer(outgoing_), [self = shared_from_this()](beast::error_code error, size_t) {
+  ws_.async_write(asio::buffer(outgoing_),
+                  [self = shared_from_this()](beast::error_code error, size_t) { self->OnWritten(error); });
+}
+
+void WebSocketSession::OnWritten(beast::error_code error) {
+  {
+    std::lock_guard lock(outboundMutex_);
+    outgoing_.clear();
+    ReleaseIfLarge(outgoing_);
     if (error) {
-      std::lock_guard lock(self->mutex_);
-      self->writing_ = false;
-      self->outputClosed_ = true;
+      writing_ = false;
+      outputClosed_ = true;
       return;  // the read side sees the broken connection and reports it gone
     }
-    self->WriteNext();
-  });
+  }
+  // What the cores delivered during the write goes out with the next flush; with nothing
+  // pending, that flush ends the write (or starts the close).
+  front_.Loop(home_).ScheduleWrite(shared_from_this());
 }
 
 void WebSocketSession::CloseAfterFlush() {
   bool closeNow = false;
   {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(outboundMutex_);
     if (closeRequested_ || outputClosed_) return;
     closeRequested_ = true;
     if (!writing_) closeNow = closeStarted_ = true;

@@ -20,14 +20,18 @@ namespace wabah::server {
 
 class CoreShard;
 
-// One room-service connection. It owns its socket, reads binary frames on its own strand and
-// hands the decoded messages to the shard that holds its state; output from any shard's core
-// gathers in one pending buffer that goes out as a single frame per write, one write in flight.
+// One room-service connection. It owns its socket and lives on the thread whose loop it was
+// accepted on, its home. Decoded messages go to the shard that holds the connection's state:
+// the home thread's own shard at first, called straight from the read, or the shard of the room
+// it joined, reached with one post per batch of input. Output from the cores gathers in one
+// pending buffer, which the home loop's next flush sends as a single frame, one write in
+// flight.
 class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
  public:
   using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
-  WebSocketSession(FrontContext& front, boost::asio::ip::tcp::socket socket, ConnectionId id);
+  WebSocketSession(FrontContext& front, boost::asio::ip::tcp::socket socket, ConnectionId id,
+                   ShardIndex home);
   ~WebSocketSession();
   WebSocketSession(const WebSocketSession&) = delete;
   WebSocketSession& operator=(const WebSocketSession&) = delete;
@@ -38,11 +42,13 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   ConnectionId Id() const { return id_; }
   std::string RemoteAddress() const;
 
-  // Called by the session's shard, on its strand: appends encoded messages to the next frame.
+  // Called by the session's shard, on its thread: appends encoded messages to the next frame.
   // A session whose pending output would pass the send queue limit is dropped.
   void Enqueue(std::string_view encodedMessages, CoreShard& shard);
   // Sends what is pending, then closes.
   void CloseAfterFlush();
+  // On the home thread, when its loop flushes: writes the pending output as one frame.
+  void WritePending();
   // True the first time a refusal with `code` is reported for this connection.
   bool FirstRefusalOf(net::ErrorCode code);
 
@@ -67,11 +73,11 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void ReadNext();
   void OnRead(boost::beast::error_code error);
   void TakeFrame();
-  void Submit(std::vector<Inbound> items);
-  void Submit(Inbound item);
   void Gone(boost::beast::error_code error);
+  // Hands `readBatch_` to the shard holding the connection.
+  void Submit();
   void DrainOn(CoreShard& shard);
-  void WriteNext();
+  void OnWritten(boost::beast::error_code error);
   void StartClose();
   void Abort();
 
@@ -79,20 +85,29 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   boost::beast::websocket::stream<boost::asio::ip::tcp::socket, false> ws_;
   boost::beast::flat_buffer buffer_;
   const ConnectionId id_;
+  const ShardIndex home_;  // the thread the socket lives on, and the shard that runs there
   boost::asio::ip::tcp::endpoint remote_;
+  std::atomic<uint64_t> loggedRefusals_{0};
+
+  // Only on the home thread.
   bool discarding_ = false;  // reading the rest of an oversized frame
   uint64_t discardedBytes_ = 0;
   bool gone_ = false;
-  std::atomic<uint64_t> loggedRefusals_{0};
+  std::vector<net::ClientMessage> decoded_;  // kept for their capacity, like the batches below
+  std::vector<Inbound> readBatch_;
 
-  // Shared between the session's strand and the shards' strands.
-  std::mutex mutex_;
+  // Input, from the home thread to the thread of `shard_`.
+  std::mutex inboundMutex_;
   std::vector<Inbound> inbound_;
-  bool draining_ = false;  // a drain of `inbound_` is posted or running on `shard_`
-  ShardIndex shard_ = 0;   // the shard holding this connection's state
-  std::string pending_;    // encoded messages of the next frame
-  std::string outgoing_;   // the frame being written
-  bool writing_ = false;
+  bool draining_ = false;            // a drain of `inbound_` is posted or running on `shard_`
+  ShardIndex shard_;                 // the shard holding this connection's state
+  std::vector<Inbound> drainBatch_;  // only the drain in progress touches it
+
+  // Output, from the shards' threads to the home thread.
+  std::mutex outboundMutex_;
+  std::string pending_;        // encoded messages of the next frame
+  std::string outgoing_;       // the frame being written; changed only on the home thread
+  bool writing_ = false;       // a write is scheduled or in flight: later output joins `pending_`
   bool outputClosed_ = false;  // no more output: closing, gone, or dropped for a full queue
   bool closeRequested_ = false;
   bool closeStarted_ = false;

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace wabah::server {
+
+class WebSocketSession;
+
+using LoopExecutor = boost::asio::io_context::executor_type;
+
+// One thread's event loop. Everything on it runs on that one thread, so nothing it owns alone
+// needs a strand or a lock; other threads reach it by posting.
+//
+// Sessions with output waiting are written together, `writeDelay` after the first of them had
+// something to send: the deliveries of one burst, from this thread's shard or from others,
+// leave as one frame and one write per session, and a thread that sends to this one wakes it
+// once per flush, not once per message. A write on a socket costs several microseconds of CPU;
+// a wait of a fraction of a millisecond costs a board game nothing.
+class EventLoop {
+ public:
+  explicit EventLoop(std::chrono::microseconds writeDelay);
+  ~EventLoop();
+  EventLoop(const EventLoop&) = delete;
+  EventLoop& operator=(const EventLoop&) = delete;
+
+  boost::asio::io_context& Io() { return io_; }
+  LoopExecutor Executor() { return io_.get_executor(); }
+
+  // Runs handlers until Stop.
+  void Run();
+  // Safe from any thread.
+  void Stop();
+  // Destroys every handler still queued, and what they own. Called for every loop before any
+  // loop is destroyed: a handler queued on one loop may own a socket of another.
+  void Shutdown();
+
+  // Writes `session`'s pending output with the next flush. From any thread; one that is not the
+  // loop's own posts to the loop when no flush is on its way yet.
+  void ScheduleWrite(std::shared_ptr<WebSocketSession> session);
+
+ private:
+  // An io_context whose shutdown the loop may call ahead of its destruction.
+  struct Context : boost::asio::io_context {
+    Context() : io_context(1) {}
+    using io_context::shutdown;
+  };
+
+  void ArmFlush();
+  void Flush();
+  void WriteSome();
+
+  Context io_;
+  boost::asio::executor_work_guard<LoopExecutor> work_;
+  const std::chrono::microseconds writeDelay_;
+  // Only on the loop's thread.
+  boost::asio::steady_timer flushTimer_;
+  bool flushArmed_ = false;
+  std::vector<std::shared_ptr<WebSocketSession>> local_;
+  std::vector<std::shared_ptr<WebSocketSession>> flushing_;
+  size_t flushed_ = 0;        // how many of `flushing_` have been written
+  bool writingSome_ = false;  // the rest of `flushing_` is posted for a later turn
+  // From other threads.
+  std::mutex remoteMutex_;
+  std::vector<std::shared_ptr<WebSocketSession>> remote_;
+  bool remoteFlushBooked_ = false;  // the loop has been asked to arm its flush: later writes join it
+};
+
+}  // namespace wabah::server
