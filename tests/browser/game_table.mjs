@@ -1,0 +1,53 @@
+// A game table of browser pages: each page opens the client, the first creates a room and the
+// others join it by name through the real lobby, the first starts, and every page goes on to the
+// game scene. Shared by the game table test and the web client's measurement.
+
+import { byName, waitForGame, watchPage } from './support.mjs';
+
+export const gameScene = '1';
+
+// One page per seat: { nickname, device, viewport, touch }. Resolves to [{ seat, page, watch }],
+// every page showing the lobby.
+export async function openSeats(browser, url, seats) {
+  const opened = [];
+  for (const seat of seats) {
+    const context = await browser.newContext({ viewport: seat.viewport, hasTouch: Boolean(seat.touch),
+                                               isMobile: Boolean(seat.touch) && seat.viewport.width < 600 });
+    const page = await context.newPage();
+    opened.push({ seat, page, watch: watchPage(page, seat.device) });
+  }
+  await Promise.all(opened.map(async ({ page }) => {
+    await page.goto(url);
+    await waitForGame(page);
+    await byName(page, 'MainPanel').waitFor({ state: 'visible' });
+  }));
+  return opened;
+}
+
+// The first page creates `roomName` for all of them, the others join in order, and the first
+// starts the game once every waiting room lists everybody.
+export async function seatAtTable(opened, roomName) {
+  const [creator, ...joiners] = opened;
+  await byName(creator.page, 'OpenCreateRoomPanelButton').click();
+  await byName(creator.page, 'CreatePlayerNameInput').fill(creator.seat.nickname);
+  await byName(creator.page, 'RoomNameInput').fill(roomName);
+  await byName(creator.page, 'RoomSizeDropdown').selectOption({ label: `${opened.length} pemain` });
+  await byName(creator.page, 'CreateRoomButton').click();
+  await byName(creator.page, 'RoomPanel').waitFor({ state: 'visible' });
+  for (const { seat, page } of joiners) {
+    await byName(page, 'OpenJoinRoomPanelButton').click();
+    await byName(page, 'JoinPlayerNameInput').fill(seat.nickname);
+    await byName(page, 'JoinRoomNameInput').fill(roomName);
+    await byName(page, 'JoinRoomButton').click();
+    await byName(page, 'RoomPanel').waitFor({ state: 'visible' });
+  }
+  const listed = '#ui [data-name="PlayerListingPanel"] [data-name="PlayerListingText"]';
+  for (const { page } of opened) {
+    await page.waitForFunction(([rows, count]) => document.querySelectorAll(rows).length === count,
+                               [listed, opened.length]);
+  }
+  await byName(creator.page, 'StartButton').click();
+  for (const { page } of opened) {
+    await page.waitForFunction((scene) => document.body.dataset.scene === scene, gameScene, { timeout: 15000 });
+  }
+}

@@ -1,0 +1,227 @@
+// A game at one table against a real wabah-server: the facilitator on a laptop and three players
+// on a phone, a tablet and a tablet held upright come through the lobby into the game scene. The
+// facilitator presses Play and the clock runs everywhere; each player ends their turn in the
+// order the game gives, and every page follows whose turn it is; two players tap the same city on
+// the board and put a yellow cube on it at the same moment, the facilitator takes one off again,
+// and every page ends with the same counts, supplies and turn. The phone and the tablet save
+// screenshots of the board under build/artifacts/.
+
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { isDeepStrictEqual } from 'node:util';
+import { after, afterEach, before, describe, test } from 'node:test';
+import { artifactPath, byName, launchBrowser, startServer, waitFrames, webDist } from './support.mjs';
+import { openSeats, seatAtTable } from './game_table.mjs';
+
+const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const board = JSON.parse(readFileSync(path.join(repository, 'data', 'board', 'board.json'), 'utf8'));
+const assets = JSON.parse(readFileSync(path.join(webDist, 'assets.json'), 'utf8'));
+// The pictures a turn indicator shows while its player holds the turn, as the page names them.
+const activeIndicatorFiles = board.roles.map(
+  (role) => `pictures/${encodeURIComponent(assets.pictures[role.indicatorActivePicture])}"`);
+
+const roomName = 'Meja Nusantara';
+const seats = [
+  { nickname: 'Rani', device: 'laptop', viewport: { width: 1280, height: 720 } },
+  { nickname: 'Budi', device: 'phone', viewport: { width: 390, height: 844 }, touch: true },
+  { nickname: 'Sari', device: 'tablet', viewport: { width: 1024, height: 768 }, touch: true },
+  { nickname: 'Wulan', device: 'tablet upright', viewport: { width: 768, height: 1024 }, touch: true },
+];
+// On screen on every page at the camera's start, with no other city or pawn close to it.
+const cityName = 'Labuan Bajo';
+
+// Where a page whose camera has not moved yet shows a city: its board position from its longitude
+// and latitude, through the camera's start position and size over the page's viewport.
+function cityOnScreen(name, viewport) {
+  const city = board.cities.find((c) => c.cityName === name);
+  const { longitude0, latitude0, unitsPerDegree } = board.projection;
+  const world = { x: (city.lonLat[0] - longitude0) * unitsPerDegree, y: (city.lonLat[1] - latitude0) * unitsPerDegree };
+  const [cameraX, cameraY] = board.camera.startPosition;
+  const pixelsPerUnit = viewport.height / (2 * board.camera.startSize);
+  return { x: viewport.width / 2 + (world.x - cameraX) * pixelsPerUnit,
+           y: viewport.height / 2 - (world.y - cameraY) * pixelsPerUnit };
+}
+
+// What a page shows of the table: the turn indices whose indicator is lit, whether moves are
+// blocked and the end-of-turn control shown, the clock, the supplies (yellow, black, blue, red),
+// and the city panel's name and yellow count.
+function tableView(page) {
+  return page.evaluate((activeFiles) => {
+    const el = (name) => document.querySelector(`#ui [data-name="${name}"]`);
+    const shown = (name) => el(name)?.checkVisibility() ?? false;
+    const text = (name) => el(name)?.textContent ?? null;
+    const turn = [];
+    for (let k = 0; k < 6; k++) {
+      const indicator = el(`TurnIndicator${k}`);
+      if (shown(`TurnIndicator${k}`) && activeFiles.some((file) => indicator.style.backgroundImage.includes(file))) {
+        turn.push(k);
+      }
+    }
+    return {
+      turn,
+      blocked: shown('DisablerMove'),
+      endTurnShown: shown('NextTurnButton'),
+      clock: text('GameTimeText'),
+      supplies: ['YellowSupplyText', 'BlackSupplyText', 'BlueSupplyText', 'RedSupplyText'].map(text),
+      panel: { shown: shown('CityPanel'), city: text('CityPanelName'), yellow: text('CityPanelYellowCount') },
+    };
+  }, activeIndicatorFiles);
+}
+
+// Reads `read()` until it equals `expected`; on time-out the assertion shows the difference.
+async function until(read, expected, what, timeout = 5000) {
+  const deadline = Date.now() + timeout;
+  let actual;
+  for (;;) {
+    actual = await read();
+    if (isDeepStrictEqual(actual, expected) || Date.now() > deadline) break;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.deepEqual(actual, expected, what);
+}
+
+// Until `pick` of what the page of `entry` shows equals `expected`.
+async function untilShown(entry, pick, expected) {
+  await until(async () => pick(await tableView(entry.page)), expected, `${entry.seat.device} (${entry.seat.nickname})`);
+}
+
+describe('a game at one table: facilitator and three players', () => {
+  let server;
+  let browser;
+  let table;  // [{ seat, page, watch }]: the facilitator first, then the players in the order they joined
+
+  before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+    table = await openSeats(browser, server.url, seats);
+  });
+
+  afterEach(() => {
+    for (const { watch } of table ?? []) watch.check();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  const facilitator = () => table[0];
+  const players = () => table.slice(1);
+  const press = (entry, name) => (entry.seat.touch ? byName(entry.page, name).tap() : byName(entry.page, name).click());
+
+  // A quick tap on the board where the page shows the city, with a finger or the mouse, each step
+  // in a frame of its own as on a real screen; the city panel then opens on the city.
+  async function tapCity(entry, name) {
+    const { x, y } = cityOnScreen(name, entry.seat.viewport);
+    const under = await entry.page.evaluate(([px, py]) => document.elementFromPoint(px, py)?.id ?? null, [x, y]);
+    assert.equal(under, 'board', `${entry.seat.device}: the interface covers ${name} at (${x}, ${y})`);
+    if (entry.seat.touch) {
+      entry.touch ??= await entry.page.context().newCDPSession(entry.page);
+      await entry.touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+      await waitFrames(entry.page, 1);
+      await entry.touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    } else {
+      await entry.page.mouse.move(x, y);
+      await entry.page.mouse.down();
+      await waitFrames(entry.page, 1);
+      await entry.page.mouse.up();
+    }
+    await untilShown(entry, (view) => [view.panel.shown, view.panel.city], [true, name]);
+  }
+
+  test('through the lobby into the game: every page seats the players in the order they joined', async () => {
+    await seatAtTable(table, roomName);
+    // The roster names the role players by nickname on request, with their turn numbers.
+    await Promise.all(table.map((entry) => press(entry, 'RoleToNickButton')));
+    const expected = players().map(({ seat }, k) => `P${k + 1} ${seat.nickname}`);
+    for (const entry of table) {
+      const labels = () => entry.page.$$eval('#ui [data-name^="RoleLabel"]', (found) =>
+        found.filter((el) => el.checkVisibility()).map((el) => el.textContent));
+      await until(labels, expected, entry.seat.device);
+      await untilShown(entry, (view) => view.turn, [0]);
+    }
+  });
+
+  test('the facilitator presses Play: the clock, still at zero until then, runs on every page', async () => {
+    await waitFrames(facilitator().page, 30);
+    for (const entry of table) await untilShown(entry, (view) => view.clock, '00:00:00');
+    await press(facilitator(), 'EndSetupButton');
+    for (const entry of table) {
+      await untilShown(entry, (view) => /^\d\d:\d\d:\d\d$/.test(view.clock) && view.clock !== '00:00:00', true);
+      assert.equal(await byName(entry.page, 'EndButton').isVisible(), false, entry.seat.device);
+    }
+  });
+
+  // Turn index k belongs to the k-th player to join; only that player's page lets them move, and
+  // it shows them the control that ends their turn.
+  async function everyPageShowsTurn(turn) {
+    await untilShown(facilitator(), (view) => [view.turn, view.blocked], [[turn], false]);
+    for (const [k, entry] of players().entries()) {
+      if (k === turn) {
+        await untilShown(entry, (view) => [view.turn, view.blocked, view.endTurnShown], [[turn], false, true]);
+      } else {
+        await untilShown(entry, (view) => [view.turn, view.blocked], [[turn], true]);
+      }
+    }
+  }
+
+  test('each player ends their turn in turn: it passes 0, 1, 2, 0, 1 and every page follows', async () => {
+    let turn = 0;
+    await everyPageShowsTurn(turn);
+    for (let ended = 0; ended < 4; ended++) {
+      await press(players()[turn], 'NextTurnButton');
+      turn = (turn + 1) % players().length;
+      await everyPageShowsTurn(turn);
+    }
+  });
+
+  // Checked with the interface at its fullest: once the wait after an end of turn is over, every
+  // page shows the end-turn control.
+  test('on every page the interface leaves every city shown on the board free to tap', async () => {
+    for (const entry of table) {
+      await untilShown(entry, (view) => view.endTurnShown, true);
+      const { width, height } = entry.seat.viewport;
+      const shownCities = board.cities
+        .map((city) => ({ name: city.cityName, ...cityOnScreen(city.cityName, entry.seat.viewport) }))
+        .filter(({ x, y }) => x >= 8 && x <= width - 8 && y >= 8 && y <= height - 8);
+      assert.ok(shownCities.length >= 10, `${entry.seat.device} shows ${shownCities.length} cities`);
+      const covered = await entry.page.evaluate((points) => points
+        .filter(({ x, y }) => document.elementFromPoint(x, y)?.id !== 'board')
+        .map(({ name, x, y }) => `${name} at (${Math.round(x)}, ${Math.round(y)})`), shownCities);
+      assert.deepEqual(covered, [], `${entry.seat.device}: cities under the interface`);
+    }
+  });
+
+  test('two players put a yellow cube on one city at once, the facilitator takes one off: all agree', async () => {
+    const [phone, tablet] = players();
+    const { turn } = await tableView(facilitator().page);
+    assert.equal(turn.length, 1, `the facilitator shows the turn of ${JSON.stringify(turn)}`);
+    const supplies = (yellow) => [String(yellow), ...[board.supplies.amountBlackCube, board.supplies.amountBlueCube,
+                                                      board.supplies.amountRedCube].map(String)];
+    const yellowSupply = board.supplies.amountYellowCube;
+    const agreed = (yellow, cubes) => ({ turn, supplies: supplies(yellow), yellow: String(cubes) });
+    const pickAgreed = (view) => ({ turn: view.turn, supplies: view.supplies, yellow: view.panel.yellow });
+
+    for (const entry of [phone, tablet]) {
+      await tapCity(entry, cityName);
+      await untilShown(entry, (view) => view.panel.yellow, '0');
+    }
+    await Promise.all([phone, tablet].map((entry) => press(entry, 'YellowPlusButton')));
+    for (const entry of table) await untilShown(entry, pickAgreed, agreed(yellowSupply - 2, 2));
+
+    // Each page takes a cube off by its own count of the city: all show one only if all held two.
+    await tapCity(facilitator(), cityName);
+    await untilShown(facilitator(), (view) => view.panel.yellow, '2');
+    await press(facilitator(), 'YellowMinusButton');
+    for (const entry of table) await untilShown(entry, pickAgreed, agreed(yellowSupply - 1, 1));
+
+    for (const [entry, file] of [[phone, 'game_phone.png'], [tablet, 'game_tablet.png']]) {
+      await press(entry, 'CityPanelCloseButton');
+      await untilShown(entry, (view) => view.panel.shown, false);
+      await waitFrames(entry.page, 5);
+      await entry.page.screenshot({ path: artifactPath(file) });
+    }
+  });
+});
