@@ -1,32 +1,19 @@
 #include "load/load_client.h"
 
-#include <random>
 #include <utility>
 #include <vector>
 
+#include "net/user_key.h"
 #include "net/wire_codec.h"
 
 namespace wabah::load {
 namespace {
 
-constexpr size_t kUserKeyBytes = 32;
 constexpr size_t kMostPerFrame = 64;
 constexpr net::ViewId kLoadView = 1;
 const std::string kActionName = "RPC_Load";
 // A paced client that fell further behind than this starts afresh instead of bursting.
 constexpr auto kMostBehind = std::chrono::milliseconds(200);
-
-std::string NewUserKey() {
-  std::random_device source;
-  std::string key;
-  while (key.size() < kUserKeyBytes) {
-    const auto word = source();
-    for (size_t i = 0; i < sizeof(word) && key.size() < kUserKeyBytes; ++i) {
-      key.push_back(static_cast<char>((word >> (8 * i)) & 0xff));
-    }
-  }
-  return key;
-}
 
 }  // namespace
 
@@ -45,7 +32,7 @@ LoadClient::LoadClient(std::shared_ptr<net::NetworkThreads> threads, LoadRoom& r
     : transport_(net::WebSocketTransport::Options{.threads = std::move(threads)}),
       room_(room),
       nickname_(std::move(nickname)),
-      userKey_(NewUserKey()),
+      userKey_(net::MakeUserKey()),
       counters_(counters) {}
 
 void LoadClient::Connect(const std::string& url) {

@@ -1,31 +1,15 @@
 #include "net/room_client.h"
 
 #include <algorithm>
-#include <random>
 
 #include "net/net_identity.h"
+#include "net/user_key.h"
 #include "net/wire_codec.h"
 
 namespace wabah::net {
 namespace {
 
 constexpr std::string_view kTemplateFolder = "Prefabs/";
-
-// The user key: 128 bits from the system's cryptographic source, as hex.
-std::string MakeUserKey() {
-#ifdef __EMSCRIPTEN__
-  std::random_device device;
-#else
-  std::random_device device("/dev/urandom");
-#endif
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string key;
-  for (int i = 0; i < 4; ++i) {
-    uint32_t word = device();
-    for (int nibble = 0; nibble < 8; ++nibble, word >>= 4) key.push_back(kHex[word & 0xf]);
-  }
-  return key;
-}
 
 uint64_t Microseconds(TimePoint time) {
   return static_cast<uint64_t>(

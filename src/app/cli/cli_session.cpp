@@ -1,37 +1,23 @@
 #include "app/cli/cli_session.h"
 
 #include <deque>
-#include <random>
 #include <utility>
 #include <variant>
 
 #include "app/cli/notification_printer.h"
+#include "net/user_key.h"
 #include "net/wire_codec.h"
 
 namespace wabah::cli {
 namespace {
 
-constexpr size_t kUserKeyBytes = 32;
 constexpr auto kIdleWait = std::chrono::milliseconds(5);
 constexpr auto kCloseWait = std::chrono::milliseconds(1000);
-
-std::string NewUserKey() {
-  std::random_device source;
-  std::string key;
-  key.reserve(kUserKeyBytes);
-  while (key.size() < kUserKeyBytes) {
-    const auto word = source();
-    for (size_t i = 0; i < sizeof(word) && key.size() < kUserKeyBytes; ++i) {
-      key.push_back(static_cast<char>((word >> (8 * i)) & 0xff));
-    }
-  }
-  return key;
-}
 
 }  // namespace
 
 CliSession::CliSession(Settings settings, std::ostream& out, std::ostream& err)
-    : settings_(std::move(settings)), out_(out), err_(err), userKey_(NewUserKey()) {}
+    : settings_(std::move(settings)), out_(out), err_(err), userKey_(net::MakeUserKey()) {}
 
 void CliSession::Run(LineReader& input) {
   Connect();
