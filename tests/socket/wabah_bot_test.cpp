@@ -2,10 +2,6 @@
 // standard input, from the lobby's controls into the game scene, with their tables compared.
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -17,6 +13,7 @@
 
 #include "scenes/menu_scene_config.h"
 #include "socket/server_process.h"
+#include "socket/tool_process.h"
 
 namespace wabah::socket_test {
 namespace {
@@ -26,62 +23,18 @@ using Json = nlohmann::json;
 
 constexpr auto kDeadline = 15s;
 
-// One wabah-bot process with pipes on its standard input, output and error.
-class BotProcess {
+// One wabah-bot process; `status` and `table` answer on its output, complaints on its error.
+class BotProcess : public ToolProcess {
  public:
-  BotProcess(const std::string& url, const std::string& nick) {
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-      execl(WABAH_BOT_BINARY, WABAH_BOT_BINARY, "--server", url.c_str(), "--nick", nick.c_str(), nullptr);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    stdin_ = in[1];
-    stdout_.fd = out[0];
-    stderr_.fd = err[0];
-  }
+  BotProcess(const std::string& url, const std::string& nick)
+      : ToolProcess(WABAH_BOT_BINARY, {"--server", url, "--nick", nick}) {}
 
-  ~BotProcess() {
-    if (stdin_ >= 0) close(stdin_);
-    if (pid_ > 0) {
-      // The bot ends by itself at the end of its input; a stuck one is killed.
-      const auto deadline = std::chrono::steady_clock::now() + 5s;
-      int status = 0;
-      while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-          kill(pid_, SIGKILL);
-          waitpid(pid_, &status, 0);
-          break;
-        }
-        std::this_thread::sleep_for(5ms);
-      }
-    }
-    for (int fd : {stdout_.fd, stderr_.fd}) {
-      if (fd >= 0) close(fd);
-    }
-  }
-
-  BotProcess(const BotProcess&) = delete;
-  BotProcess& operator=(const BotProcess&) = delete;
-
-  void Command(const std::string& line) {
-    const std::string text = line + "\n";
-    ASSERT_EQ(write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
   void Commands(std::initializer_list<std::string> lines) {
     for (const std::string& line : lines) Command(line);
   }
 
-  std::optional<std::string> NextOutput() { return Next(stdout_); }
-  std::optional<std::string> NextError() { return Next(stderr_); }
+  std::optional<std::string> NextOutput() { return NextLine(Stream::Output, kDeadline, AnyLine); }
+  std::optional<std::string> NextError() { return NextLine(Stream::Error, kDeadline, AnyLine); }
 
   // Asks for `what` ("status" or "table") until the answer passes `done`; that answer's line as
   // printed, or none when the deadline passed first.
@@ -99,35 +52,7 @@ class BotProcess {
   }
 
  private:
-  struct Pipe {
-    int fd = -1;
-    std::string buffer;
-  };
-
-  static std::optional<std::string> Next(Pipe& pipe) {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    for (;;) {
-      if (size_t end = pipe.buffer.find('\n'); end != std::string::npos) {
-        std::string line = pipe.buffer.substr(0, end);
-        pipe.buffer.erase(0, end + 1);
-        return line;
-      }
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left <= 0ms) return std::nullopt;
-      pollfd wait{pipe.fd, POLLIN, 0};
-      if (poll(&wait, 1, static_cast<int>(left.count())) <= 0) continue;
-      char chunk[65536];
-      const ssize_t got = read(pipe.fd, chunk, sizeof(chunk));
-      if (got <= 0) return std::nullopt;
-      pipe.buffer.append(chunk, static_cast<size_t>(got));
-    }
-  }
-
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  Pipe stdout_;
-  Pipe stderr_;
+  static bool AnyLine(const std::string&) { return true; }
 };
 
 class WabahBotTest : public ::testing::Test {

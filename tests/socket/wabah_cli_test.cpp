@@ -3,10 +3,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -17,6 +13,7 @@
 #include <vector>
 
 #include "socket/server_process.h"
+#include "socket/tool_process.h"
 
 namespace wabah::socket_test {
 namespace {
@@ -26,65 +23,15 @@ using Json = nlohmann::json;
 
 constexpr auto kLineDeadline = 10s;
 
-// One wabah-cli process with pipes on its standard input, output and error.
-class CliProcess {
+// One wabah-cli process; its output lines are JSON notifications.
+class CliProcess : public ToolProcess {
  public:
-  CliProcess(const std::string& url, const std::string& nick) {
-    int in[2], out[2], err[2];
-    if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(in[0], STDIN_FILENO);
-      dup2(out[1], STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-      execl(WABAH_CLI_BINARY, WABAH_CLI_BINARY, "--server", url.c_str(), "--nick", nick.c_str(), nullptr);
-      _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    stdin_ = in[1];
-    stdout_.fd = out[0];
-    stderr_.fd = err[0];
-  }
-
-  ~CliProcess() {
-    CloseInput();
-    if (pid_ > 0) {
-      // The cli ends by itself at the end of its input; a stuck one is killed.
-      const auto deadline = std::chrono::steady_clock::now() + 5s;
-      int status = 0;
-      while (waitpid(pid_, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-          kill(pid_, SIGKILL);
-          waitpid(pid_, &status, 0);
-          break;
-        }
-        std::this_thread::sleep_for(5ms);
-      }
-    }
-    for (int fd : {stdout_.fd, stderr_.fd}) {
-      if (fd >= 0) close(fd);
-    }
-  }
-
-  CliProcess(const CliProcess&) = delete;
-  CliProcess& operator=(const CliProcess&) = delete;
-
-  void Command(const std::string& line) {
-    const std::string text = line + "\n";
-    ASSERT_EQ(write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-
-  void CloseInput() {
-    if (stdin_ >= 0) close(stdin_);
-    stdin_ = -1;
-  }
+  CliProcess(const std::string& url, const std::string& nick)
+      : ToolProcess(WABAH_CLI_BINARY, {"--server", url, "--nick", nick}) {}
 
   // The next output line whose JSON `match` accepts; the lines before it are passed over.
   std::optional<std::string> NextLine(const std::function<bool(const Json&)>& match) {
-    return Next(stdout_, [&](const std::string& line) {
+    return ToolProcess::NextLine(Stream::Output, kLineDeadline, [&](const std::string& line) {
       const Json json = Json::parse(line, nullptr, false);
       EXPECT_FALSE(json.is_discarded()) << "not a JSON line: " << line;
       return !json.is_discarded() && match(json);
@@ -96,39 +43,8 @@ class CliProcess {
   }
 
   std::optional<std::string> NextErrorLine() {
-    return Next(stderr_, [](const std::string&) { return true; });
+    return ToolProcess::NextLine(Stream::Error, kLineDeadline, [](const std::string&) { return true; });
   }
-
- private:
-  struct Pipe {
-    int fd = -1;
-    std::string buffer;
-  };
-
-  static std::optional<std::string> Next(Pipe& pipe, const std::function<bool(const std::string&)>& match) {
-    const auto deadline = std::chrono::steady_clock::now() + kLineDeadline;
-    for (;;) {
-      for (size_t end; (end = pipe.buffer.find('\n')) != std::string::npos;) {
-        std::string line = pipe.buffer.substr(0, end);
-        pipe.buffer.erase(0, end + 1);
-        if (match(line)) return line;
-      }
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left <= 0ms) return std::nullopt;
-      pollfd wait{pipe.fd, POLLIN, 0};
-      if (poll(&wait, 1, static_cast<int>(left.count())) <= 0) continue;
-      char chunk[4096];
-      const ssize_t got = read(pipe.fd, chunk, sizeof(chunk));
-      if (got <= 0) return std::nullopt;
-      pipe.buffer.append(chunk, static_cast<size_t>(got));
-    }
-  }
-
-  pid_t pid_ = -1;
-  int stdin_ = -1;
-  Pipe stdout_;
-  Pipe stderr_;
 };
 
 Json Parsed(const std::optional<std::string>& line) {
