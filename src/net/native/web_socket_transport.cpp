@@ -2,7 +2,6 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <condition_variable>
@@ -78,23 +77,24 @@ struct WebSocketTransport::EventQueue {
   std::vector<Event> events;
 };
 
-// One connection attempt and its life. Everything but the constructor runs on its strand.
+// One connection attempt and its life. Everything but the constructor runs on the one thread of
+// its loop.
 class WebSocketTransport::Connection : public std::enable_shared_from_this<Connection> {
  public:
   using Event = EventQueue::Event;
 
   Connection(asio::io_context& io, std::shared_ptr<EventQueue> events, uint64_t generation,
              const Options& options)
-      : strand_(asio::make_strand(io)),
-        resolver_(strand_),
-        ws_(strand_),
+      : executor_(io.get_executor()),
+        resolver_(executor_),
+        ws_(executor_),
         events_(std::move(events)),
         generation_(generation),
         connectTimeout_(options.connectTimeout),
         maxFrameBytes_(options.maxFrameBytes) {}
 
   void Start(const std::string& text) {
-    asio::post(strand_, [self = shared_from_this(), text] {
+    asio::post(executor_, [self = shared_from_this(), text] {
       auto url = ParseUrl(text);
       if (!url) return self->Finish("not a ws:// address: " + text);
       self->url_ = std::move(*url);
@@ -106,7 +106,7 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
   }
 
   void Send(std::string frame) {
-    asio::post(strand_, [self = shared_from_this(), frame = std::move(frame)]() mutable {
+    asio::post(executor_, [self = shared_from_this(), frame = std::move(frame)]() mutable {
       if (self->state_ != State::Open || self->closeWanted_) return;
       self->outbox_.push_back(std::move(frame));
       if (!self->writing_) self->WriteNext();
@@ -114,7 +114,7 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
   }
 
   void Close() {
-    asio::post(strand_, [self = shared_from_this()] {
+    asio::post(executor_, [self = shared_from_this()] {
       switch (self->state_) {
         case State::Connecting:
           self->Cut();
@@ -132,7 +132,7 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
 
   // The transport no longer wants this connection: cut it without reporting anything.
   void Abandon() {
-    asio::post(strand_, [self = shared_from_this()] {
+    asio::post(executor_, [self = shared_from_this()] {
       self->reported_ = true;
       self->Cut();
     });
@@ -249,7 +249,7 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
     Cut();
   }
 
-  asio::strand<asio::io_context::executor_type> strand_;
+  asio::io_context::executor_type executor_;
   tcp::resolver resolver_;
   websocket::stream<beast::tcp_stream> ws_;
   beast::flat_buffer buffer_;
@@ -281,7 +281,8 @@ WebSocketTransport::~WebSocketTransport() {
 void WebSocketTransport::Connect(const std::string& url) {
   if (connection_) connection_->Abandon();
   ++generation_;
-  connection_ = std::make_shared<Connection>(IoContextOf(*options_.threads), events_, generation_, options_);
+  connection_ =
+      std::make_shared<Connection>(NextIoContext(*options_.threads), events_, generation_, options_);
   connection_->Start(url);
 }
 
