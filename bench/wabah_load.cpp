@@ -3,6 +3,8 @@
 // trip of AllViaServer actions and the server's memory (and CPU time, given its process id).
 // Progress goes to standard error; the last line of standard output is one JSON object.
 
+#include <sched.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
@@ -34,7 +36,7 @@ struct Options {
   size_t players = 6;
   double rate = 20;
   double seconds = 10;
-  unsigned threads = 2;
+  unsigned threads = 0;
   unsigned ioThreads = 0;
   size_t inFlight = 8;
   uint32_t maxBuffered = 200;
@@ -57,6 +59,13 @@ std::string RunTag() {
 }
 
 Json OrNull(const std::optional<uint64_t>& value) { return value ? Json(*value) : Json(nullptr); }
+
+// The cores this process may run on.
+unsigned UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 template <class Done>
 void ReportSetup(std::vector<std::unique_ptr<LoadWorker>>& workers, size_t rooms, Done done) {
@@ -102,12 +111,13 @@ int main(int argc, char** argv) {
   app.add_option("--seconds", options.seconds, "Length of the measured load; 0: idle mode")
       ->capture_default_str()
       ->check(CLI::Range(0.0, 86400.0));
-  app.add_option("--threads", options.threads, "Polling worker threads")
-      ->capture_default_str()
+  app.add_option("--threads", options.threads,
+                 "Polling worker threads (default: half the cores this process may run on, at least 2)")
       ->check(CLI::Range(1u, 256u));
   app.add_option(
          "--io-threads", options.ioThreads,
-         "Network threads shared by all clients, which read and write every frame (default: one per core)")
+         "Network threads shared by all clients, which read and write every frame (default: the cores "
+         "left to this process after the polling threads, at least 2)")
       ->check(CLI::Range(0u, 256u));
   app.add_option("--in-flight", options.inFlight,
                  "AllViaServer actions one client keeps outstanding at rate 0")
@@ -158,8 +168,15 @@ int main(int argc, char** argv) {
   const auto rssBefore = probe.ResidentBytes();
   if (!rssBefore) std::cerr << "wabah-load: cannot read the server's resident memory from its metrics\n";
 
-  auto threads = std::make_shared<wabah::net::NetworkThreads>(
-      options.ioThreads ? options.ioThreads : std::max(2u, std::thread::hardware_concurrency()));
+  // Pollers and network threads share the cores this process may run on (taskset narrows them):
+  // more threads than cores would only preempt each other and add their stalls to the figures.
+  const unsigned cores = UsableCores();
+  if (options.threads == 0) options.threads = std::max(2u, cores / 2);
+  if (options.ioThreads == 0)
+    options.ioThreads = std::max(2u, cores > options.threads ? cores - options.threads : 0);
+  std::cerr << "polling threads " << options.threads << ", network threads " << options.ioThreads
+            << std::endl;
+  auto threads = std::make_shared<wabah::net::NetworkThreads>(options.ioThreads);
   const auto setupStart = Clock::now();
   WorkerSettings settings;
   settings.url = options.server;
@@ -192,6 +209,8 @@ int main(int argc, char** argv) {
   Json result;
   result["mode"] = idle ? "idle" : "load";
   result["rooms"] = options.rooms;
+  result["polling_threads"] = options.threads;
+  result["network_threads"] = options.ioThreads;
   result["players"] = options.players;
   result["rooms_opened"] = opened;
   result["rooms_failed"] = failed;
