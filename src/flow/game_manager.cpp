@@ -58,7 +58,8 @@ void GameManager::Awake() {
 
 void GameManager::Start() {
   if (instance(GetApp()) != this) return;
-  startClock = false;
+  // A setup end replayed to a returning peer before this start keeps its clock running.
+  startClock = isAlreadyEndSetup;
   gameTimer = 0;
 
   identity_ = GetComponent<net::NetIdentity>();
@@ -83,6 +84,11 @@ void GameManager::Start() {
   masterTurn = playersUsedForStart - 1;
   playerTurn = playersUsedForStart - 2;
 
+  // A peer that comes back after the setup has ended may have had "RPC_EndSetup" replayed before
+  // this start: the greeting and the start control are then over already.
+  const bool greeting = !isAlreadyEndSetup;
+  Show(buttonPlay, greeting && IsRoomMaster());
+  if (welcomeText) welcomeText->Object().SetActive(greeting);
   if (IsRoomMaster()) {
     if (welcomeText) welcomeText->SetText("Kamu adalah Pangarsa, Tekan tombol 'Play' untuk memulai permainan");
     Show(buttonEnd, false);
@@ -192,6 +198,10 @@ std::string GameManager::TimeString(float seconds) {
 void GameManager::RPC_EndSetup() {
   startClock = true;
   Show(buttonEnd, false);
+  // The setup is over for the whole room: nobody may end it again, and the greeting's prompt to
+  // press Play or to wait for the facilitator no longer holds.
+  Show(buttonPlay, false);
+  if (welcomeText) welcomeText->Object().SetActive(false);
   isAlreadyEndSetup = true;
   waitTime = howManyToWait;
 }

@@ -53,7 +53,7 @@ struct GameManagerSettings {
 // turn like the others but never holds one and is never blocked.
 //
 // The game scene builder gives the object a networked identity, sets the interface fields and
-// binds the controls: EndSetup to the room master's start control, On_EndTurn to `buttonNext`,
+// binds the controls: EndSetup to the room master's start control `buttonPlay`, On_EndTurn to `buttonNext`,
 // StopStartClock to `pauseButton` and `playButton`, ShowCard to the roster's role-card images.
 // The roster, the room controller and the sound manager are looked up unless set.
 class GameManager : public platform::Component {
@@ -97,6 +97,9 @@ class GameManager : public platform::Component {
   platform::Image* roleStart = nullptr;
   platform::Image* cardChangeRole = nullptr;
   platform::SceneObject* buttonEnd = nullptr;
+  // The room master's start control ('Play', bound to EndSetup): shown only on the room master's
+  // peer during the greeting, hidden on every peer once the setup has ended.
+  platform::SceneObject* buttonPlay = nullptr;
   platform::SceneObject* buttonNext = nullptr;
   platform::SceneObject* disablerMove = nullptr;
   platform::SceneObject* pauseScreen = nullptr;

@@ -85,11 +85,13 @@
 //       RoleToNickChooseButton, NickToRoleChooseButton, ChooseTurnCloseButton
 //   GameManager                         GameManager, view kGameManagerView
 //     GameTimeText, WelcomeText, RoleStartImage, CardChangeRole
-//     EndSetupButton                    the room master's 'Play': ends the setup for the room
+//     EndSetupButton                    buttonPlay, the room master's 'Play': ends the setup for the
+//                                         room; shown on the room master's peer until then
 //     EndButton                         buttonEnd
 //     NextTurnButton                    buttonNext: ends the turn
 //     PauseButton, PlayButton           toggle the clock for the room
-//     PauseScreen, DisablerMove
+//     PauseScreen
+//     DisablerMove                      covers the board on a role player's peer outside its turn
 //     Hands
 //       Hand0 … Hand5                   PlayerHand
 // Pawn templates, created from "Prefabs/<name>" and named <name>:
@@ -563,7 +565,8 @@ void BuildGameManager(platform::Scene& scene, const BoardConfig* board, Board& b
   gm.welcomeText = &AddText(object, "WelcomeText");
   gm.roleStart = &AddImage(object, "RoleStartImage");
   gm.cardChangeRole = &AddImage(object, "CardChangeRole");
-  AddButton(object, "EndSetupButton", "Play", [&gm] { gm.EndSetup(); });
+  // Hidden until the greeting shows it on the room master's peer.
+  gm.buttonPlay = &AddButton(object, "EndSetupButton", "Play", [&gm] { gm.EndSetup(); }, false).Object();
   gm.buttonEnd = &AddButton(object, "EndButton", "Selesai", nullptr).Object();
   gm.buttonNext = &AddButton(object, "NextTurnButton", "Akhiri giliran", [&gm] { gm.On_EndTurn(); }, false).Object();
   gm.pauseButton = &AddButton(object, "PauseButton", "Jeda", [&gm] { gm.StopStartClock(); }).Object();

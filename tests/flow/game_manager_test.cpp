@@ -97,6 +97,38 @@ TEST(GameManagerTest, TheRoomMasterIsAskedToStartAndARolePlayerSeesItsRoleCardAn
   }
 }
 
+// Only the room master may end the setup: its start control is shown on its peer alone, and once
+// the setup has ended it is gone on every peer, with the greeting that asked to press it or wait.
+TEST(GameManagerTest, ThePlayControlIsTheRoomMastersAloneAndGoesWithTheGreetingWhenTheSetupEnds) {
+  TurnPeer master(Seat::RoomMaster);
+  TurnPeer budi(Seat::RolePlayer, 1);
+  EXPECT_TRUE(master.Shown(master.gm().buttonPlay));
+  EXPECT_FALSE(budi.Shown(budi.gm().buttonPlay));
+  for (TurnPeer* peer : {&master, &budi}) {
+    EXPECT_TRUE(peer->Shown(&peer->gm().welcomeText->Object()));
+    peer->gm().RPC_EndSetup();
+    EXPECT_FALSE(peer->Shown(peer->gm().buttonPlay));
+    EXPECT_FALSE(peer->Shown(&peer->gm().welcomeText->Object()));
+  }
+}
+
+// A peer that returns after the setup has ended gets "RPC_EndSetup" replayed, possibly before its
+// game manager has started: the greeting must not bring the start control back.
+TEST(GameManagerTest, ASetupEndedBeforeTheStartKeepsThePlayControlAndTheGreetingHidden) {
+  platform::App app(1);
+  auto& controller = app.GetScene().CreateObject("RoomController").AddComponent<rooms::RoomController>();
+  controller.roles = kRoles;
+  controller.isRoomMaster = true;
+  controller.playersInRoomUsedForStart = 3;
+  tabletest::BuildTable(app);
+  tabletest::Table table(app);
+  table.manager.RPC_EndSetup();
+  app.Frame(0);
+  EXPECT_TRUE(table.manager.startClock);
+  EXPECT_FALSE(table.Shown(table.manager.buttonPlay));
+  EXPECT_FALSE(table.Shown(&table.manager.welcomeText->Object()));
+}
+
 // With delayStart on the pawn is created after the scene has started; the greeting needs its role.
 TEST(GameManagerTest, ARolePlayersGreetingWaitsForAPawnThatComesAfterTheStart) {
   TurnPeer dewi(Seat::RolePlayer, 0, PawnArrives::Later);  // turn 0, role 3: its own turn

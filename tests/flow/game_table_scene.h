@@ -181,6 +181,7 @@ inline void BuildTable(platform::App& app) {
   platform::Button& play = ButtonObject(managerObject, "PlayButton", false);
   manager.playButton = &play.Object();
   platform::Button& start = ButtonObject(managerObject, "PlayStartButton");
+  manager.buttonPlay = &start.Object();
 
   // The bindings of the game scene.
   flow::GameManager* gm = &manager;

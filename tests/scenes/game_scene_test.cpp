@@ -243,9 +243,18 @@ TEST_F(GameScenePlayTest, TheRosterAndTheTurnControlsFollowTheRoomAndThePlayButt
   EXPECT_FALSE(roomtest::IsShown(*peers[2], "NextTurnButton"));
   EXPECT_TRUE(roomtest::IsShown(*peers[2], "DisablerMove"));
 
+  // Only the room master is offered Play; after it nobody is, and the greeting is gone.
+  EXPECT_FALSE(roomtest::IsShown(*peers[1], "EndSetupButton"));
+  EXPECT_FALSE(roomtest::IsShown(*peers[2], "EndSetupButton"));
+  EXPECT_TRUE(roomtest::IsShown(*peers[2], "WelcomeText"));
   roomtest::Press(*peers[0], "EndSetupButton");
   harness.Settle();
-  for (Peer* peer : peers) EXPECT_TRUE(flow::GameManager::instance(peer->App())->startClock) << peer->Name();
+  for (Peer* peer : peers) {
+    SCOPED_TRACE(peer->Name());
+    EXPECT_TRUE(flow::GameManager::instance(peer->App())->startClock);
+    EXPECT_FALSE(roomtest::IsShown(*peer, "EndSetupButton"));
+    EXPECT_FALSE(roomtest::IsShown(*peer, "WelcomeText"));
+  }
   roomtest::Press(*peers[1], "NextTurnButton");
   harness.Settle();
   for (Peer* peer : peers) EXPECT_EQ(flow::GameManager::instance(peer->App())->currentPlayerTurn, 1) << peer->Name();
