@@ -1,9 +1,10 @@
 // A game at one table against a real wabah-server: the facilitator on a laptop and three players
 // on a phone, a tablet and a tablet held upright come through the lobby into the game scene. The
 // facilitator presses Play and the clock runs everywhere; each player ends their turn in the
-// order the game gives, and every page follows whose turn it is; two players tap the same city on
-// the board and put a yellow cube on it at the same moment, the facilitator takes one off again,
-// and every page ends with the same counts, supplies and turn. The phone and the tablet save
+// order the game gives, and every page follows whose turn it is; a waiting player's board takes
+// no taps, the facilitator and the player whose turn it is tap the same city on the board and put
+// a yellow cube on it at the same moment, the facilitator takes one off again, and every page
+// ends with the same counts, supplies and turn. The phone and the tablet save
 // screenshots of the board under build/artifacts/.
 
 import assert from 'node:assert/strict';
@@ -111,12 +112,15 @@ describe('a game at one table: facilitator and three players', () => {
   const players = () => table.slice(1);
   const press = (entry, name) => (entry.seat.touch ? byName(entry.page, name).tap() : byName(entry.page, name).click());
 
-  // A quick tap on the board where the page shows the city, with a finger or the mouse, each step
-  // in a frame of its own as on a real screen; the city panel then opens on the city.
-  async function tapCity(entry, name) {
-    const { x, y } = cityOnScreen(name, entry.seat.viewport);
-    const under = await entry.page.evaluate(([px, py]) => document.elementFromPoint(px, py)?.id ?? null, [x, y]);
-    assert.equal(under, 'board', `${entry.seat.device}: the interface covers ${name} at (${x}, ${y})`);
+  // What the page shows at a point: 'board' for the board, else the data-name of the element.
+  const underPoint = (entry, { x, y }) => entry.page.evaluate(([px, py]) => {
+    const el = document.elementFromPoint(px, py);
+    return el?.id === 'board' ? 'board' : el?.dataset.name ?? el?.id ?? null;
+  }, [x, y]);
+
+  // A quick tap where the page shows the city, with a finger or the mouse, each step in a frame of
+  // its own as on a real screen.
+  async function tapAt(entry, { x, y }) {
     if (entry.seat.touch) {
       entry.touch ??= await entry.page.context().newCDPSession(entry.page);
       await entry.touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
@@ -128,6 +132,13 @@ describe('a game at one table: facilitator and three players', () => {
       await waitFrames(entry.page, 1);
       await entry.page.mouse.up();
     }
+  }
+
+  // A tap on the city on the board; the city panel then opens on the city.
+  async function tapCity(entry, name) {
+    const at = cityOnScreen(name, entry.seat.viewport);
+    assert.equal(await underPoint(entry, at), 'board', `${entry.seat.device}: the interface covers ${name} at (${at.x}, ${at.y})`);
+    await tapAt(entry, at);
     await untilShown(entry, (view) => [view.panel.shown, view.panel.city], [true, name]);
   }
 
@@ -147,10 +158,16 @@ describe('a game at one table: facilitator and three players', () => {
   test('the facilitator presses Play: the clock, still at zero until then, runs on every page', async () => {
     await waitFrames(facilitator().page, 30);
     for (const entry of table) await untilShown(entry, (view) => view.clock, '00:00:00');
+    // Play is the facilitator's alone.
+    for (const entry of players()) {
+      assert.equal(await byName(entry.page, 'EndSetupButton').isVisible(), false, entry.seat.device);
+    }
     await press(facilitator(), 'EndSetupButton');
     for (const entry of table) {
       await untilShown(entry, (view) => /^\d\d:\d\d:\d\d$/.test(view.clock) && view.clock !== '00:00:00', true);
-      assert.equal(await byName(entry.page, 'EndButton').isVisible(), false, entry.seat.device);
+      for (const name of ['EndButton', 'EndSetupButton', 'WelcomeText']) {
+        assert.equal(await byName(entry.page, name).isVisible(), false, `${entry.seat.device}: ${name}`);
+      }
     }
   });
 
@@ -178,47 +195,62 @@ describe('a game at one table: facilitator and three players', () => {
   });
 
   // Checked with the interface at its fullest: once the wait after an end of turn is over, every
-  // page shows the end-turn control.
-  test('on every page the interface leaves every city shown on the board free to tap', async () => {
+  // page shows the end-turn control. A waiting player's board lies under the overlay that blocks
+  // moves, all of it: there every city is covered by that overlay and by nothing else.
+  test('where a player may act the interface leaves every city shown free to tap; elsewhere the overlay covers them', async () => {
     for (const entry of table) {
       await untilShown(entry, (view) => view.endTurnShown, true);
+      const { blocked } = await tableView(entry.page);
       const { width, height } = entry.seat.viewport;
       const shownCities = board.cities
         .map((city) => ({ name: city.cityName, ...cityOnScreen(city.cityName, entry.seat.viewport) }))
         .filter(({ x, y }) => x >= 8 && x <= width - 8 && y >= 8 && y <= height - 8);
       assert.ok(shownCities.length >= 10, `${entry.seat.device} shows ${shownCities.length} cities`);
-      const covered = await entry.page.evaluate((points) => points
-        .filter(({ x, y }) => document.elementFromPoint(x, y)?.id !== 'board')
-        .map(({ name, x, y }) => `${name} at (${Math.round(x)}, ${Math.round(y)})`), shownCities);
-      assert.deepEqual(covered, [], `${entry.seat.device}: cities under the interface`);
+      const expected = blocked ? 'DisablerMove' : 'board';
+      const covered = [];
+      for (const city of shownCities) {
+        const under = await underPoint(entry, city);
+        if (under !== expected) covered.push(`${city.name} at (${Math.round(city.x)}, ${Math.round(city.y)}) under ${under}`);
+      }
+      assert.deepEqual(covered, [], `${entry.seat.device}: cities not under ${expected}`);
     }
   });
 
-  test('two players put a yellow cube on one city at once, the facilitator takes one off: all agree', async () => {
+  test('a waiting player cannot open a city; the facilitator and the player of the turn put a yellow cube on it at once, the facilitator takes one off: all agree', async () => {
     const [phone, tablet] = players();
     const { turn } = await tableView(facilitator().page);
     assert.equal(turn.length, 1, `the facilitator shows the turn of ${JSON.stringify(turn)}`);
+    const mover = players()[turn[0]];
+    const waiting = players().find((entry) => entry !== mover);
     const supplies = (yellow) => [String(yellow), ...[board.supplies.amountBlackCube, board.supplies.amountBlueCube,
                                                       board.supplies.amountRedCube].map(String)];
     const yellowSupply = board.supplies.amountYellowCube;
     const agreed = (yellow, cubes) => ({ turn, supplies: supplies(yellow), yellow: String(cubes) });
     const pickAgreed = (view) => ({ turn: view.turn, supplies: view.supplies, yellow: view.panel.yellow });
 
-    for (const entry of [phone, tablet]) {
+    // The waiting player's finger lands on the overlay, and the board takes no tap from it.
+    const waitingAt = cityOnScreen(cityName, waiting.seat.viewport);
+    await untilShown(waiting, (view) => view.blocked, true);
+    assert.equal(await underPoint(waiting, waitingAt), 'DisablerMove', waiting.seat.device);
+    await tapAt(waiting, waitingAt);
+    await waitFrames(waiting.page, 10);
+    assert.deepEqual((await tableView(waiting.page)).panel.shown, false, `${waiting.seat.device} opened the city panel`);
+
+    const adders = [facilitator(), mover];
+    for (const entry of adders) {
       await tapCity(entry, cityName);
       await untilShown(entry, (view) => view.panel.yellow, '0');
     }
-    await Promise.all([phone, tablet].map((entry) => press(entry, 'YellowPlusButton')));
+    await Promise.all(adders.map((entry) => press(entry, 'YellowPlusButton')));
     for (const entry of table) await untilShown(entry, pickAgreed, agreed(yellowSupply - 2, 2));
 
     // Each page takes a cube off by its own count of the city: all show one only if all held two.
-    await tapCity(facilitator(), cityName);
-    await untilShown(facilitator(), (view) => view.panel.yellow, '2');
+    await untilShown(facilitator(), (view) => [view.panel.shown, view.panel.yellow], [true, '2']);
     await press(facilitator(), 'YellowMinusButton');
     for (const entry of table) await untilShown(entry, pickAgreed, agreed(yellowSupply - 1, 1));
 
     for (const [entry, file] of [[phone, 'game_phone.png'], [tablet, 'game_tablet.png']]) {
-      await press(entry, 'CityPanelCloseButton');
+      if ((await tableView(entry.page)).panel.shown) await press(entry, 'CityPanelCloseButton');
       await untilShown(entry, (view) => view.panel.shown, false);
       await waitFrames(entry.page, 5);
       await entry.page.screenshot({ path: artifactPath(file) });
