@@ -9,15 +9,19 @@
 namespace wabah::server {
 namespace {
 
-// Writes of one flush done in one turn. The loop reads its sockets (at most 128 ready ones per
-// look) only between turns, so a large flush is split up rather than leaving every read
-// waiting behind it.
-constexpr size_t kWritesPerTurn = 16;
+// Writes of one flush done in one turn. The loop looks for readable sockets only between turns,
+// and takes at most 128 of them per look: a large flush is split up so that reads do not wait
+// behind it, in turns as large as a look so that writes keep up with what the reads bring.
+constexpr size_t kWritesPerTurn = 128;
 
 }  // namespace
 
-EventLoop::EventLoop(std::chrono::microseconds writeDelay)
-    : work_(io_.get_executor()), writeDelay_(writeDelay), flushTimer_(io_) {}
+EventLoop::EventLoop(std::chrono::microseconds writeDelay, std::chrono::milliseconds idleTimeout)
+    : work_(io_.get_executor()),
+      writeDelay_(writeDelay),
+      idleTimeout_(idleTimeout),
+      sweepTimer_(io_),
+      flushTimer_(io_) {}
 
 EventLoop::~EventLoop() = default;
 
@@ -26,12 +30,44 @@ void EventLoop::Run() { io_.run(); }
 void EventLoop::Stop() { io_.stop(); }
 
 void EventLoop::Shutdown() {
+  watched_.clear();
   local_.clear();
   {
     std::lock_guard lock(remoteMutex_);
     remote_.clear();
   }
   io_.shutdown();
+}
+
+void EventLoop::Watch(WebSocketSession& session) {
+  session.watchIndex_ = watched_.size();
+  watched_.push_back(&session);
+  ArmSweep();
+}
+
+void EventLoop::Unwatch(WebSocketSession& session) {
+  const size_t index = session.watchIndex_;
+  if (index >= watched_.size() || watched_[index] != &session) return;
+  watched_[index] = watched_.back();
+  watched_[index]->watchIndex_ = index;
+  watched_.pop_back();
+}
+
+void EventLoop::ArmSweep() {
+  if (sweepArmed_) return;
+  sweepArmed_ = true;
+  sweepTimer_.expires_after(idleTimeout_ / 4);
+  sweepTimer_.async_wait([this](boost::system::error_code error) {
+    if (!error) Sweep();
+  });
+}
+
+void EventLoop::Sweep() {
+  sweepArmed_ = false;
+  const auto now = std::chrono::steady_clock::now();
+  // A session dropped here leaves the list only once its read has ended, so the walk is safe.
+  for (WebSocketSession* session : watched_) session->CheckHeartbeat(now, idleTimeout_);
+  if (!watched_.empty()) ArmSweep();
 }
 
 void EventLoop::ScheduleWrite(std::shared_ptr<WebSocketSession> session) {

@@ -17,6 +17,10 @@ using LoopExecutor = boost::asio::io_context::executor_type;
 // One thread's event loop. Everything on it runs on that one thread, so nothing it owns alone
 // needs a strand or a lock; other threads reach it by posting.
 //
+// The loop keeps its sessions' heartbeat: a session silent for half the idle timeout is pinged,
+// one silent for the whole of it is dropped. One sweep over them every quarter of the timeout
+// does for all of them what a timer per session, re-armed on every read, would.
+//
 // Sessions with output waiting are written together, `writeDelay` after the first of them had
 // something to send: the deliveries of one burst, from this thread's shard or from others,
 // leave as one frame and one write per session, and a thread that sends to this one wakes it
@@ -24,7 +28,7 @@ using LoopExecutor = boost::asio::io_context::executor_type;
 // a wait of a fraction of a millisecond costs a board game nothing.
 class EventLoop {
  public:
-  explicit EventLoop(std::chrono::microseconds writeDelay);
+  EventLoop(std::chrono::microseconds writeDelay, std::chrono::milliseconds idleTimeout);
   ~EventLoop();
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
@@ -40,6 +44,11 @@ class EventLoop {
   // loop is destroyed: a handler queued on one loop may own a socket of another.
   void Shutdown();
 
+  // Sessions whose heartbeat the loop keeps, from their first read until they are gone. Only on
+  // the loop's thread.
+  void Watch(WebSocketSession& session);
+  void Unwatch(WebSocketSession& session);
+
   // Writes `session`'s pending output with the next flush. From any thread; one that is not the
   // loop's own posts to the loop when no flush is on its way yet.
   void ScheduleWrite(std::shared_ptr<WebSocketSession> session);
@@ -51,6 +60,8 @@ class EventLoop {
     using io_context::shutdown;
   };
 
+  void ArmSweep();
+  void Sweep();
   void ArmFlush();
   void Flush();
   void WriteSome();
@@ -58,7 +69,11 @@ class EventLoop {
   Context io_;
   boost::asio::executor_work_guard<LoopExecutor> work_;
   const std::chrono::microseconds writeDelay_;
+  const std::chrono::milliseconds idleTimeout_;
   // Only on the loop's thread.
+  boost::asio::steady_timer sweepTimer_;
+  bool sweepArmed_ = false;
+  std::vector<WebSocketSession*> watched_;
   boost::asio::steady_timer flushTimer_;
   bool flushArmed_ = false;
   std::vector<std::shared_ptr<WebSocketSession>> local_;

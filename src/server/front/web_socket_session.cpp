@@ -49,11 +49,15 @@ std::string WebSocketSession::RemoteAddress() const {
 
 void WebSocketSession::Start(Request request) {
   const auto& settings = front_.Settings();
+  // The stream times the handshakes only; the home loop keeps the heartbeat of the open
+  // connection (see CheckHeartbeat), sparing a timer reset on every read.
   websocket::stream_base::timeout timeout;
   timeout.handshake_timeout = std::chrono::seconds(10);
-  timeout.idle_timeout = settings.idleTimeout;
-  timeout.keep_alive_pings = true;
+  timeout.idle_timeout = websocket::stream_base::none();
+  timeout.keep_alive_pings = false;
   ws_.set_option(timeout);
+  // A ping or pong from the peer proves it alive as well as data does.
+  ws_.control_callback([this](websocket::frame_type, beast::string_view) { Heard(); });
   ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
     response.set(beast::http::field::server, "wabah-server");
     response.set("Cross-Origin-Opener-Policy", "same-origin");
@@ -79,6 +83,8 @@ void WebSocketSession::OnAccept(beast::error_code error) {
     return;
   }
   front_.Metrics().ConnectionOpened();
+  Heard();
+  front_.Loop(home_).Watch(*this);
   readBatch_.push_back(Inbound::Of(Inbound::Kind::Open));
   Submit();
   ReadNext();
@@ -94,7 +100,8 @@ void WebSocketSession::ReadNext() {
 }
 
 void WebSocketSession::OnRead(beast::error_code error) {
-  if (error) return Gone(error);
+  if (error) return Gone();
+  Heard();
   const size_t limit = front_.Settings().limits.maxFrameBytes;
   if (!discarding_ && buffer_.size() > limit) discarding_ = true;
   if (discarding_) {
@@ -140,12 +147,30 @@ void WebSocketSession::TakeFrame() {
   Submit();
 }
 
-void WebSocketSession::Gone(beast::error_code error) {
+void WebSocketSession::Heard() {
+  lastHeard_ = std::chrono::steady_clock::now();
+  pingedSinceHeard_ = false;
+}
+
+void WebSocketSession::CheckHeartbeat(std::chrono::steady_clock::time_point now,
+                                      std::chrono::milliseconds idleTimeout) {
+  if (gone_ || silenced_) return;
+  const auto silence = now - lastHeard_;
+  if (silence >= idleTimeout) {
+    silenced_ = true;
+    spdlog::info("connection {} from {}: no heartbeat answer, dropped", id_, RemoteAddress());
+    return Abort();  // the pending read ends, and the connection is gone
+  }
+  // One ping at a time: the stream holds a single waiting ping.
+  if (silence < idleTimeout / 2 || pingedSinceHeard_ || pingInFlight_) return;
+  pingedSinceHeard_ = pingInFlight_ = true;
+  ws_.async_ping({}, [self = shared_from_this()](beast::error_code) { self->pingInFlight_ = false; });
+}
+
+void WebSocketSession::Gone() {
   if (gone_) return;
   gone_ = true;
-  if (error == beast::error::timeout) {
-    spdlog::info("connection {} from {}: no heartbeat answer, dropped", id_, RemoteAddress());
-  }
+  front_.Loop(home_).Unwatch(*this);
   {
     std::lock_guard lock(outboundMutex_);
     outputClosed_ = true;

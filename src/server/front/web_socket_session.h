@@ -6,6 +6,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -49,10 +50,15 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void CloseAfterFlush();
   // On the home thread, when its loop flushes: writes the pending output as one frame.
   void WritePending();
+  // On the home thread, when its loop sweeps: pings a connection silent for half of
+  // `idleTimeout`, drops one silent for the whole of it.
+  void CheckHeartbeat(std::chrono::steady_clock::time_point now, std::chrono::milliseconds idleTimeout);
   // True the first time a refusal with `code` is reported for this connection.
   bool FirstRefusalOf(net::ErrorCode code);
 
  private:
+  friend class EventLoop;  // keeps `watchIndex_`
+
   // What the session hands to its shard, in the order it happened.
   struct Inbound {
     enum class Kind : uint8_t { Open, Message, BadFrame, Gone };
@@ -73,7 +79,8 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void ReadNext();
   void OnRead(boost::beast::error_code error);
   void TakeFrame();
-  void Gone(boost::beast::error_code error);
+  void Heard();
+  void Gone();
   // Hands `readBatch_` to the shard holding the connection.
   void Submit();
   void DrainOn(CoreShard& shard);
@@ -93,6 +100,11 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   bool discarding_ = false;  // reading the rest of an oversized frame
   uint64_t discardedBytes_ = 0;
   bool gone_ = false;
+  size_t watchIndex_ = SIZE_MAX;  // place in the home loop's heartbeat list
+  std::chrono::steady_clock::time_point lastHeard_;
+  bool pingInFlight_ = false;
+  bool pingedSinceHeard_ = false;
+  bool silenced_ = false;                    // dropped for a missed heartbeat
   std::vector<net::ClientMessage> decoded_;  // kept for their capacity, like the batches below
   std::vector<Inbound> readBatch_;
 
