@@ -1,7 +1,9 @@
 #pragma once
 
+#include <boost/asio/basic_stream_socket.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <memory>
@@ -13,6 +15,9 @@ namespace wabah::server {
 class WebSocketSession;
 
 using LoopExecutor = boost::asio::io_context::executor_type;
+// A socket bound to one loop's executor by type, sparing its operations the type-erased
+// executor of a plain tcp::socket.
+using LoopSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, LoopExecutor>;
 
 // One thread's event loop. Everything on it runs on that one thread, so nothing it owns alone
 // needs a strand or a lock; other threads reach it by posting.

@@ -55,7 +55,7 @@ std::string_view PathOf(std::string_view target) {
 
 }  // namespace
 
-HttpSession::HttpSession(FrontContext& front, asio::ip::tcp::socket socket, ShardIndex thread)
+HttpSession::HttpSession(FrontContext& front, LoopSocket socket, ShardIndex thread)
     : front_(front), thread_(thread), stream_(std::move(socket)) {}
 
 void HttpSession::Run() {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/basic_stream.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <memory>
@@ -17,7 +17,7 @@ namespace wabah::server {
 // WebSocketSession. Its socket belongs to the loop of `thread`, where everything it does runs.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(FrontContext& front, boost::asio::ip::tcp::socket socket, ShardIndex thread);
+  HttpSession(FrontContext& front, LoopSocket socket, ShardIndex thread);
 
   void Run();
 
@@ -32,7 +32,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   FrontContext& front_;
   const ShardIndex thread_;
-  boost::beast::tcp_stream stream_;
+  boost::beast::basic_stream<boost::asio::ip::tcp, LoopExecutor> stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::shared_ptr<void> response_;  // the response being written

@@ -50,13 +50,14 @@ void Listener::Stop() {
 void Listener::AcceptNext() {
   // The socket is made on the loop of the thread it will live on.
   const ShardIndex thread = front_.NextThread();
-  acceptor_.async_accept(front_.Loop(thread).Io(), [self = shared_from_this(), thread](
-                                                       boost::system::error_code error, tcp::socket socket) {
-    self->OnAccept(error, std::move(socket), thread);
-  });
+  acceptor_.async_accept(
+      front_.Loop(thread).Executor(),
+      [self = shared_from_this(), thread](boost::system::error_code error, LoopSocket socket) {
+        self->OnAccept(error, std::move(socket), thread);
+      });
 }
 
-void Listener::OnAccept(boost::system::error_code error, tcp::socket socket, ShardIndex thread) {
+void Listener::OnAccept(boost::system::error_code error, LoopSocket socket, ShardIndex thread) {
   if (error == asio::error::operation_aborted || !acceptor_.is_open()) return;
   if (error) {
     // Out of descriptors and the like: wait a moment instead of spinning on the error.

@@ -23,7 +23,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
 
  private:
   void AcceptNext();
-  void OnAccept(boost::system::error_code error, boost::asio::ip::tcp::socket socket, ShardIndex thread);
+  void OnAccept(boost::system::error_code error, LoopSocket socket, ShardIndex thread);
 
   FrontContext& front_;
   boost::asio::ip::tcp::acceptor acceptor_;

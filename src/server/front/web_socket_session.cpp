@@ -34,8 +34,7 @@ void ReleaseIfLarge(std::string& bytes) {
 
 }  // namespace
 
-WebSocketSession::WebSocketSession(FrontContext& front, asio::ip::tcp::socket socket, ConnectionId id,
-                                   ShardIndex home)
+WebSocketSession::WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex home)
     : front_(front), ws_(std::move(socket)), id_(id), home_(home), shard_(home) {
   beast::error_code error;
   remote_ = ws_.next_layer().remote_endpoint(error);

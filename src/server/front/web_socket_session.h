@@ -31,8 +31,7 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
  public:
   using Request = boost::beast::http::request<boost::beast::http::string_body>;
 
-  WebSocketSession(FrontContext& front, boost::asio::ip::tcp::socket socket, ConnectionId id,
-                   ShardIndex home);
+  WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex home);
   ~WebSocketSession();
   WebSocketSession(const WebSocketSession&) = delete;
   WebSocketSession& operator=(const WebSocketSession&) = delete;
@@ -89,7 +88,7 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void Abort();
 
   FrontContext& front_;
-  boost::beast::websocket::stream<boost::asio::ip::tcp::socket, false> ws_;
+  boost::beast::websocket::stream<LoopSocket, false> ws_;
   boost::beast::flat_buffer buffer_;
   const ConnectionId id_;
   const ShardIndex home_;  // the thread the socket lives on, and the shard that runs there
