@@ -16,8 +16,10 @@ constexpr size_t kWritesPerTurn = 128;
 
 }  // namespace
 
-EventLoop::EventLoop(std::chrono::microseconds writeDelay, std::chrono::milliseconds idleTimeout)
+EventLoop::EventLoop(ShardIndex index, std::chrono::microseconds writeDelay,
+                     std::chrono::milliseconds idleTimeout)
     : work_(io_.get_executor()),
+      index_(index),
       writeDelay_(writeDelay),
       idleTimeout_(idleTimeout),
       sweepTimer_(io_),
@@ -33,10 +35,34 @@ void EventLoop::Shutdown() {
   watched_.clear();
   local_.clear();
   {
+    std::lock_guard lock(drainMutex_);
+    drains_.clear();
+  }
+  {
     std::lock_guard lock(remoteMutex_);
     remote_.clear();
   }
   io_.shutdown();
+}
+
+void EventLoop::ScheduleDrain(std::shared_ptr<WebSocketSession> session) {
+  {
+    std::lock_guard lock(drainMutex_);
+    drains_.push_back(std::move(session));
+    if (drainsPosted_) return;
+    drainsPosted_ = true;
+  }
+  boost::asio::post(io_, [this] { RunDrains(); });
+}
+
+void EventLoop::RunDrains() {
+  {
+    std::lock_guard lock(drainMutex_);
+    running_.swap(drains_);
+    drainsPosted_ = false;
+  }
+  for (auto& session : running_) session->DrainOn(index_);
+  running_.clear();
 }
 
 void EventLoop::Watch(WebSocketSession& session) {

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "server/core/room_directory.h"
+
 namespace wabah::server {
 
 class WebSocketSession;
@@ -19,8 +21,11 @@ using LoopExecutor = boost::asio::io_context::executor_type;
 // executor of a plain tcp::socket.
 using LoopSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, LoopExecutor>;
 
-// One thread's event loop. Everything on it runs on that one thread, so nothing it owns alone
-// needs a strand or a lock; other threads reach it by posting.
+// One thread's event loop, with the shard of the same index. Everything on it runs on that one
+// thread, so nothing it owns alone needs a strand or a lock; other threads reach it by posting.
+//
+// Input for the shard comes as sessions to drain: the first one queued posts once to the loop,
+// and those queued before that post has run join it, so a busy loop is not woken per message.
 //
 // The loop keeps its sessions' heartbeat: a session silent for half the idle timeout is pinged,
 // one silent for the whole of it is dropped. One sweep over them every quarter of the timeout
@@ -33,7 +38,7 @@ using LoopSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, LoopEx
 // a wait of a fraction of a millisecond costs a board game nothing.
 class EventLoop {
  public:
-  EventLoop(std::chrono::microseconds writeDelay, std::chrono::milliseconds idleTimeout);
+  EventLoop(ShardIndex index, std::chrono::microseconds writeDelay, std::chrono::milliseconds idleTimeout);
   ~EventLoop();
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
@@ -54,6 +59,10 @@ class EventLoop {
   void Watch(WebSocketSession& session);
   void Unwatch(WebSocketSession& session);
 
+  // Runs `session`'s drain of its input on this loop's shard, after what the loop has queued
+  // already. From any thread.
+  void ScheduleDrain(std::shared_ptr<WebSocketSession> session);
+
   // Writes `session`'s pending output with the next flush. From any thread; one that is not the
   // loop's own posts to the loop when no flush is on its way yet.
   void ScheduleWrite(std::shared_ptr<WebSocketSession> session);
@@ -65,6 +74,7 @@ class EventLoop {
     using io_context::shutdown;
   };
 
+  void RunDrains();
   void ArmSweep();
   void Sweep();
   void ArmFlush();
@@ -73,6 +83,7 @@ class EventLoop {
 
   Context io_;
   boost::asio::executor_work_guard<LoopExecutor> work_;
+  const ShardIndex index_;
   const std::chrono::microseconds writeDelay_;
   const std::chrono::milliseconds idleTimeout_;
   // Only on the loop's thread.
@@ -85,7 +96,11 @@ class EventLoop {
   std::vector<std::shared_ptr<WebSocketSession>> flushing_;
   size_t flushed_ = 0;        // how many of `flushing_` have been written
   bool writingSome_ = false;  // the rest of `flushing_` is posted for a later turn
+  std::vector<std::shared_ptr<WebSocketSession>> running_;  // the drains being run
   // From other threads.
+  std::mutex drainMutex_;
+  std::vector<std::shared_ptr<WebSocketSession>> drains_;
+  bool drainsPosted_ = false;  // a run of the drains is on its way: later ones join it
   std::mutex remoteMutex_;
   std::vector<std::shared_ptr<WebSocketSession>> remote_;
   bool remoteFlushBooked_ = false;  // the loop has been asked to arm its flush: later writes join it

@@ -198,16 +198,17 @@ void WebSocketSession::Submit() {
     draining_ = true;
     target = shard_;
   }
-  auto& shard = front_.Shard(target);
   // The home thread runs its own shard: the core takes the input at once, without a hand-off.
-  if (target == home_) return DrainOn(shard);
-  asio::post(shard.Executor(), [self = shared_from_this(), &shard] { self->DrainOn(shard); });
+  if (target == home_) return Drain(front_.Shard(target));
+  front_.Loop(target).ScheduleDrain(shared_from_this());
 }
+
+void WebSocketSession::DrainOn(ShardIndex shard) { Drain(front_.Shard(shard)); }
 
 // Runs on `shard`'s thread. Only one drain per session is posted or running at a time, so the
 // connection's messages reach the cores in the order they were read, even across a move to
 // another shard.
-void WebSocketSession::DrainOn(CoreShard& shard) {
+void WebSocketSession::Drain(CoreShard& shard) {
   {
     std::lock_guard lock(inboundMutex_);
     drainBatch_.swap(inbound_);
@@ -258,7 +259,7 @@ void WebSocketSession::DrainOn(CoreShard& shard) {
         asio::post(next.Executor(), [self = shared_from_this(), &next, state = std::move(state)]() mutable {
           next.Attach(self);
           next.Core().Attach(self->id_, std::move(state));
-          self->DrainOn(next);
+          self->Drain(next);
         });
         return;
       }
@@ -273,7 +274,7 @@ void WebSocketSession::DrainOn(CoreShard& shard) {
     }
   }
   // More input arrived meanwhile: let other work on this thread run first.
-  asio::post(shard.Executor(), [self = shared_from_this(), &shard] { self->DrainOn(shard); });
+  front_.Loop(shard.Index()).ScheduleDrain(shared_from_this());
 }
 
 void WebSocketSession::Enqueue(std::string_view encodedMessages, CoreShard& shard) {

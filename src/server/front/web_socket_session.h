@@ -47,6 +47,8 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void Enqueue(std::string_view encodedMessages, CoreShard& shard);
   // Sends what is pending, then closes.
   void CloseAfterFlush();
+  // On the thread of `shard`, when its loop runs the drains: hands the queued input to the core.
+  void DrainOn(ShardIndex shard);
   // On the home thread, when its loop flushes: writes the pending output as one frame.
   void WritePending();
   // On the home thread, when its loop sweeps: pings a connection silent for half of
@@ -82,7 +84,7 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void Gone();
   // Hands `readBatch_` to the shard holding the connection.
   void Submit();
-  void DrainOn(CoreShard& shard);
+  void Drain(CoreShard& shard);
   void OnWritten(boost::beast::error_code error);
   void StartClose();
   void Abort();
