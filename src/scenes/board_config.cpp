@@ -5,6 +5,8 @@
 #include <limits>
 #include <set>
 
+#include "rooms/room_controller.h"
+
 namespace wabah::scenes {
 namespace {
 
@@ -13,9 +15,6 @@ using platform::Vector2;
 
 constexpr std::string_view kColorRule = "must be one of Yellow, Red, Blue, Black";
 constexpr std::string_view kPointRule = "must be a pair of numbers [x, y]";
-// The pawn template of each role number, as the room controller creates pawns.
-constexpr std::array<std::string_view, BoardConfig::kRoleCount> kPawnTemplates = {
-    "Nurse", "Politician", "Agronomist", "RoyalAcademyScientist", "RuralDoctor", "RailwayMan", "Sailor"};
 // How far a pawn spot may stand from its city, so that it still reads as the city's.
 constexpr float kMaxSpotDistance = 1.0f;
 
@@ -719,10 +718,12 @@ void ReadRoles(BoardReader& reader, const Json& root, BoardConfig& config) {
     const int index = static_cast<int>(i);
     reader.Base().ReadInt(entry, path, "number", index, index,
                           "must be " + std::to_string(i) + ": roles are listed by role number", role.number);
+    // The room controller creates each role's pawn from this template.
+    const std::string expectedTemplate = rooms::RoomController::GetRoleNameFromNumber(index);
     if (reader.Base().ReadText(entry, path, "pawnTemplate", role.pawnTemplate) &&
-        role.pawnTemplate != kPawnTemplates[i]) {
-      reader.Fail(Entry(path, "pawnTemplate"), "must be " + std::string(kPawnTemplates[i]) +
-                                                   ", the pawn template of role number " + std::to_string(i));
+        role.pawnTemplate != expectedTemplate) {
+      reader.Fail(Entry(path, "pawnTemplate"),
+                  "must be " + expectedTemplate + ", the pawn template of role number " + std::to_string(i));
     }
     if (reader.Text(entry, path, "roleName", role.roleName)) {
       for (size_t j = 0; j < config.roles.size(); ++j) {
