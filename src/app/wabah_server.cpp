@@ -78,6 +78,9 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--max-retained", limits.maxRetainedPerRoom, "Most entries of one room's retained log")
       ->capture_default_str();
+  app.add_option("--max-table-history-bytes", limits.maxTableHistoryBytesPerRoom,
+                 "Bytes of table history one room keeps; past it the oldest go and fresh joiners are refused")
+      ->capture_default_str();
   app.add_option("--max-rooms", limits.maxRooms, "Most rooms of the whole server")->capture_default_str();
   app.add_option("--rate", limits.messagesPerSecond, "Messages per second one connection may send, sustained")
       ->capture_default_str();

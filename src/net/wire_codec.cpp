@@ -242,6 +242,7 @@ std::string_view ActionTargetName(ActionTarget target) {
     case ActionTarget::OthersBuffered: return "OthersBuffered";
     case ActionTarget::Master: return "Master";
     case ActionTarget::AllViaServer: return "AllViaServer";
+    case ActionTarget::AllViaServerBuffered: return "AllViaServerBuffered";
   }
   return "?";
 }

@@ -16,7 +16,7 @@
 
 namespace wabah::net {
 
-inline constexpr uint16_t kProtocolVersion = 1;
+inline constexpr uint16_t kProtocolVersion = 2;
 
 using ActorNumber = int32_t;
 using ViewId = uint32_t;
@@ -29,8 +29,13 @@ using RoomProperties = std::map<std::string, std::string>;
 inline constexpr int kCreatedViewShift = 20;
 inline constexpr ViewId kFirstCreatedView = ViewId{1} << kCreatedViewShift;
 
-enum class ActionTarget : uint8_t { All, AllBuffered, OthersBuffered, Master, AllViaServer };
-inline constexpr int kActionTargetCount = 5;
+// Delivery groups. `AllViaServerBuffered` is the group of every change to the shared table: every
+// peer, the sender included, runs it when the room hands it back, so all peers apply table changes
+// in one order; the room keeps it in the table history, from which a peer with a fresh scene
+// rebuilds the table and a returning peer gets what it missed. Only presentation (a pressed look,
+// a sound) may run at once on the sender; never send a table change to `All` or `AllBuffered`.
+enum class ActionTarget : uint8_t { All, AllBuffered, OthersBuffered, Master, AllViaServer, AllViaServerBuffered };
+inline constexpr int kActionTargetCount = 6;
 
 std::string_view ActionTargetName(ActionTarget target);
 std::optional<ActionTarget> ActionTargetFromName(std::string_view name);
@@ -60,6 +65,7 @@ enum class ErrorCode : uint16_t {
   RetainedLogFull = 28,
   SendQueueFull = 29,
   ServerShuttingDown = 30,
+  TableHistoryIncomplete = 31,  // the table can no longer be rebuilt from the room's history
 };
 
 struct PlayerInfo {
@@ -126,12 +132,15 @@ struct JoinRandomRoom {
   void Visit(F&) {}
 };
 
+// With `resumeAfter` the peer still holds its table as it stood after that stream item and gets
+// only what came after it; without it the peer starts from a fresh scene and gets everything.
 struct RejoinRoom {
   std::string name;
+  std::optional<uint64_t> resumeAfter;
 
   template <class F>
   void Visit(F& f) {
-    f(name);
+    f(name), f(resumeAfter);
   }
 };
 
@@ -198,6 +207,18 @@ struct CreateObject {
   }
 };
 
+// A digest of the peer's table as it stands after stream item `sequence`; the room compares the
+// digests its peers report for the same item.
+struct ReportTableDigest {
+  uint64_t sequence = 0;
+  std::string digest;
+
+  template <class F>
+  void Visit(F& f) {
+    f(sequence), f(digest);
+  }
+};
+
 struct Ping {
   uint64_t clientTimeUs = 0;
 
@@ -208,7 +229,8 @@ struct Ping {
 };
 
 using ClientMessage = std::variant<Hello, CreateRoom, JoinRoom, JoinRandomRoom, RejoinRoom, LeaveRoom,
-                                   SetRoomOptions, SetNickname, SendAction, LoadScene, CreateObject, Ping>;
+                                   SetRoomOptions, SetNickname, SendAction, LoadScene, CreateObject,
+                                   ReportTableDigest, Ping>;
 
 // ---- server to client -------------------------------------------------------------------------
 
@@ -375,6 +397,40 @@ struct LeftRoom {
   void Visit(F&) {}
 };
 
+// The stream number the room gave an item its sender ran itself (an action to All or
+// AllBuffered, a creation, a scene switch), so the sender's position in the stream counts it too.
+struct Sequenced {
+  uint64_t sequence = 0;
+
+  template <class F>
+  void Visit(F& f) {
+    f(sequence);
+  }
+};
+
+// Everything kept for a joiner has been handed over; live traffic follows. `sequence` is the
+// room's last stream number at that moment.
+struct CaughtUp {
+  uint64_t sequence = 0;
+
+  template <class F>
+  void Visit(F& f) {
+    f(sequence);
+  }
+};
+
+// Peers reported different digests for the same stream item: `actors` hold a table unlike the
+// master's (or, without the master's report, unlike most of the others').
+struct TablesDiffer {
+  uint64_t sequence = 0;
+  std::vector<ActorNumber> actors;
+
+  template <class F>
+  void Visit(F& f) {
+    f(sequence), f(actors);
+  }
+};
+
 struct Pong {
   uint64_t clientTimeUs = 0;
 
@@ -387,6 +443,6 @@ struct Pong {
 using ServerMessage =
     std::variant<Welcome, Joined, OperationFailed, Refused, PlayerEntered, PlayerLeft, MasterChanged,
                  RoomOptionsChanged, NicknameChanged, ActionDelivered, SceneSwitched, ObjectCreated,
-                 ObjectsDestroyed, LeftRoom, Pong>;
+                 ObjectsDestroyed, LeftRoom, Sequenced, CaughtUp, TablesDiffer, Pong>;
 
 }  // namespace wabah::net

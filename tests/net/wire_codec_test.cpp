@@ -53,7 +53,7 @@ TEST(WireCodec, MalformedFramesAreRefusedWithAReason) {
   const std::vector<Case> cases = {
       {"empty frame", "", ErrorCode::MalformedMessage},
       {"truncated", good.substr(0, good.size() - 1), ErrorCode::MalformedMessage},
-      {"trailing bytes inside the message", std::string("\x03\x0b\x00\x00", 4), ErrorCode::MalformedMessage},
+      {"trailing bytes inside the message", std::string("\x03\x0c\x00\x00", 4), ErrorCode::MalformedMessage},
       {"unknown kind", std::string("\x01\x7f", 2), ErrorCode::UnknownMessageKind},
       {"length past the end", std::string("\x7f\x00", 2), ErrorCode::MalformedMessage},
       {"endless varint", std::string(12, '\xff'), ErrorCode::MalformedMessage},

@@ -59,6 +59,14 @@ inline std::string Describe(const net::ServerMessage& message) {
           return "#" + std::to_string(m.sequence) + " destroyed objects of " + std::to_string(m.owner);
         } else if constexpr (std::is_same_v<T, net::LeftRoom>) {
           return "LeftRoom";
+        } else if constexpr (std::is_same_v<T, net::Sequenced>) {
+          return "Sequenced #" + std::to_string(m.sequence);
+        } else if constexpr (std::is_same_v<T, net::CaughtUp>) {
+          return "CaughtUp #" + std::to_string(m.sequence);
+        } else if constexpr (std::is_same_v<T, net::TablesDiffer>) {
+          std::string actors;
+          for (auto actor : m.actors) actors += " " + std::to_string(actor);
+          return "TablesDiffer #" + std::to_string(m.sequence) + actors;
         } else {
           return "Pong " + std::to_string(m.clientTimeUs);
         }
@@ -91,6 +99,7 @@ class RecordingOutput : public CoreOutput {
   void Close(ConnectionId connection, std::string_view reason) override {
     closes.push_back({connection, std::string(reason)});
   }
+  void Notice(std::string_view line) override { notices.emplace_back(line); }
 
   // Everything `connection` received, in order.
   std::vector<net::ServerMessage> To(ConnectionId connection) const {
@@ -146,6 +155,7 @@ class RecordingOutput : public CoreOutput {
   std::vector<Delivery> deliveries;
   std::vector<RefusalRecord> refusals;
   std::vector<CloseRecord> closes;
+  std::vector<std::string> notices;
 };
 
 class RoomServiceCoreTest : public ::testing::Test {

@@ -36,9 +36,9 @@ class RoomStreamTest : public RoomServiceCoreTest {
     output.Clear();
   }
 
-  ConnectionId Rejoin(ConnectionId old) {
+  ConnectionId Rejoin(ConnectionId old, std::optional<uint64_t> resumeAfter = std::nullopt) {
     const ConnectionId id = Hello("again", KeyOf(old));
-    Send(id, net::RejoinRoom{"north"});
+    Send(id, net::RejoinRoom{"north", resumeAfter});
     return id;
   }
 
@@ -58,6 +58,7 @@ TEST_F(RoomStreamTest, EachDeliveryGroupReachesExactlyItsRecipients) {
       {ActionTarget::Master, "bo", {"ana"}},
       {ActionTarget::Master, "ana", {}},
       {ActionTarget::AllViaServer, "bo", {"ana", "bo", "cy"}},
+      {ActionTarget::AllViaServerBuffered, "bo", {"ana", "bo", "cy"}},
   };
   const std::map<std::string, ConnectionId> ids = {{"ana", ana}, {"bo", bo}, {"cy", cy}};
   for (const auto& c : cases) {
@@ -93,19 +94,21 @@ TEST_F(RoomStreamTest, TheRoomNumbersItsStreamAndForwardsItInReceiveOrder) {
   Act(bo, ActionTarget::OthersBuffered, "RPC_GetRandomizedRoleList");
   Act(ana, ActionTarget::AllViaServer, "RPC_Hospital");
 
-  // One Deliver call per item, in the order the room received them.
+  // One Deliver call per item, in the order the room received them; an item its sender ran itself
+  // goes back to the sender as its number only.
   Lines items;
   for (const auto& delivery : output.deliveries) items.push_back(Describe(delivery.message));
   EXPECT_EQ(items, (Lines{"#1 RPC_BuildLane from 2", "#2 RPC_VisitCity from 3", "#3 RPC_YellowPlus from 2",
-                          "#4 scene 2 from 1", "#5 created Prefabs/Pawn by 3",
-                          "#6 RPC_GetRandomizedRoleList from 2", "#7 RPC_Hospital from 1"}));
+                          "Sequenced #3", "#4 scene 2 from 1", "Sequenced #4", "#5 created Prefabs/Pawn by 3",
+                          "Sequenced #5", "#6 RPC_GetRandomizedRoleList from 2", "#7 RPC_Hospital from 1"}));
   // Every peer sees the common order, its own relayed actions included.
   EXPECT_EQ(output.Heard(bo),
-            (Lines{"#1 RPC_BuildLane from 2", "#2 RPC_VisitCity from 3", "#4 scene 2 from 1",
+            (Lines{"#1 RPC_BuildLane from 2", "#2 RPC_VisitCity from 3", "Sequenced #3", "#4 scene 2 from 1",
                    "#5 created Prefabs/Pawn by 3", "#7 RPC_Hospital from 1"}));
   EXPECT_EQ(output.Heard(cy),
             (Lines{"#1 RPC_BuildLane from 2", "#2 RPC_VisitCity from 3", "#3 RPC_YellowPlus from 2",
-                   "#4 scene 2 from 1", "#6 RPC_GetRandomizedRoleList from 2", "#7 RPC_Hospital from 1"}));
+                   "#4 scene 2 from 1", "Sequenced #5", "#6 RPC_GetRandomizedRoleList from 2",
+                   "#7 RPC_Hospital from 1"}));
   EXPECT_TRUE(output.To(dee).empty());
 }
 
@@ -144,7 +147,7 @@ TEST_F(RoomStreamTest, AJoinerGetsTheRoomThenTheRetainedLogInOrderThenLiveTraffi
   EXPECT_EQ(output.Heard(eve),
             (Lines{"Welcome eu", "Joined as 5 master 1", "#1 RPC_SyncAllPlayer from 1 replayed",
                    "#2 RPC_GetRandomizedRoleList from 1 replayed", "#6 scene 1 from 1 replayed",
-                   "#7 created Prefabs/Pawn by 2 replayed", "#8 RPC_EndSetup from 3 replayed",
+                   "#7 created Prefabs/Pawn by 2 replayed", "#8 RPC_EndSetup from 3 replayed", "CaughtUp #8",
                    "#9 RPC_EndTurn from 2"}));
 }
 
@@ -156,7 +159,8 @@ TEST_F(RoomStreamTest, ARejoinerReplaysTheLogWithoutItsOwnOthersBufferedActions)
   const ConnectionId back = Rejoin(bo);
   EXPECT_EQ(output.Heard(back),
             (Lines{"Welcome eu", "Joined as 2 master 1 rejoined",
-                   "#1 RPC_GetRandomizedRoleList from 1 replayed", "#3 RPC_SetupDeck from 2 replayed"}));
+                   "#1 RPC_GetRandomizedRoleList from 1 replayed", "#3 RPC_SetupDeck from 2 replayed",
+                   "CaughtUp #3"}));
   // Dee sent nothing and gets all three.
   const ConnectionId deeBack = Rejoin(dee);
   EXPECT_EQ(ActionsTo(deeBack),
@@ -171,7 +175,7 @@ TEST_F(RoomStreamTest, OnlyTheMasterSwitchesTheRoomsScene) {
 
   Send(ana, net::LoadScene{1});
   EXPECT_EQ(output.Heard(bo).back(), "#1 scene 1 from 1");
-  EXPECT_TRUE(output.Heard(ana).empty()) << "the master loads it itself";
+  EXPECT_EQ(output.Heard(ana), Lines{"Sequenced #1"}) << "the master loads it itself and only learns its number";
 }
 
 TEST_F(RoomStreamTest, AnObjectMayOnlyBeCreatedOnAnIdentityOfTheSendersOwn) {
@@ -207,7 +211,8 @@ TEST_F(RoomStreamTest, APlayerGoneForGoodTakesItsObjectsAndTheirLogEntriesAlong)
   const ConnectionId eve = Join("north", "Eve");
   EXPECT_EQ(output.Heard(eve),
             (Lines{"Welcome eu", "Joined as 5 master 1", "#2 created Prefabs/Pawn by 3 replayed",
-                   "#4 RPC_SetupDeck from 2 replayed", "#5 RPC_OnCysPawn from 2 replayed"}));
+                   "#4 RPC_SetupDeck from 2 replayed", "#5 RPC_OnCysPawn from 2 replayed",
+                   "#6 destroyed objects of 2", "CaughtUp #6"}));
 }
 
 TEST_F(RoomStreamTest, AnExpiredSeatTakesItsObjectsAlongAndAnInactiveOneKeepsThem) {
@@ -281,7 +286,7 @@ TEST_F(RoomServiceCoreTest, AFullLogRefusesNewRetainedItemsWhileOtherTrafficFlow
   Act(ana, ActionTarget::All, "RPC_D");
   EXPECT_EQ(RefusedCodes(ana), (std::vector{ErrorCode::RetainedLogFull, ErrorCode::RetainedLogFull,
                                             ErrorCode::RetainedLogFull}));
-  EXPECT_EQ(output.Heard(bo), (Lines{"Welcome eu", "Joined as 2 master 1", "#1 RPC_A from 1",
+  EXPECT_EQ(output.Heard(bo), (Lines{"Welcome eu", "Joined as 2 master 1", "CaughtUp #0", "#1 RPC_A from 1",
                                      "#2 RPC_B from 1", "#3 RPC_D from 1"}));
 }
 
@@ -312,6 +317,92 @@ TEST_F(RoomServiceCoreTest, AFloodingSenderIsHeldBackWhileOthersCarryOn) {
   for (int i = 0; i < 6; ++i) Act(bo, ActionTarget::All, "RPC_YellowPlus");
   EXPECT_EQ(ActionsTo(ana).size(), 18u);
   EXPECT_EQ(RefusedCodes(bo).size(), 2u) << "a second later it is told again";
+}
+
+
+TEST_F(RoomStreamTest, AResumingPeerGetsTheKeptItemsAfterItsLastOneButNoneItRanItself) {
+  Act(ana, ActionTarget::AllBuffered, "RPC_Setup");                         // #1
+  Act(bo, ActionTarget::AllViaServerBuffered, "RPC_YellowPlus");            // #2
+  Send(bo, net::CreateObject{CreatedView(2, 1), "Prefabs/Pawn", 0, 0, 0});  // #3
+  Act(bo, ActionTarget::AllBuffered, "RPC_Mine");                           // #4
+  Act(cy, ActionTarget::AllViaServerBuffered, "RPC_EndTurn");               // #5
+  Act(ana, ActionTarget::All, "RPC_Unkept");                                // #6
+  core->Drop(bo, now);
+
+  const ConnectionId resumed = Rejoin(bo, 2);
+  EXPECT_EQ(output.Heard(resumed), (Lines{"Welcome eu", "Joined as 2 master 1 rejoined",
+                                          "#5 RPC_EndTurn from 3 replayed", "CaughtUp #6"}));
+  core->Drop(resumed, now);
+
+  // A fresh table needs everything kept, its own items too.
+  const ConnectionId fresh = Rejoin(bo);
+  EXPECT_EQ(output.Heard(fresh),
+            (Lines{"Welcome eu", "Joined as 2 master 1 rejoined", "#1 RPC_Setup from 1 replayed",
+                   "#2 RPC_YellowPlus from 2 replayed", "#3 created Prefabs/Pawn by 2 replayed",
+                   "#4 RPC_Mine from 2 replayed", "#5 RPC_EndTurn from 3 replayed", "CaughtUp #6"}));
+  core->Drop(fresh, now);
+
+  const ConnectionId ahead = Rejoin(bo, 7);
+  EXPECT_EQ(LastFailure(ahead)->code, ErrorCode::InvalidArgument) << "an item the room never numbered";
+}
+
+TEST_F(RoomServiceCoreTest, AHistoryPastItsBudgetKeepsPlayingAndRefusesOnlyFreshTables) {
+  ServiceLimits limits;
+  limits.maxTableHistoryBytesPerRoom = 1000;
+  Restart(limits);
+  const ConnectionId ana = Create("north", {.playerTtlMs = 180000});
+  const ConnectionId bo = Join("north");
+  for (int i = 0; i < 40; ++i) Act(ana, ActionTarget::AllViaServerBuffered, "RPC_YellowPlus", {i});
+  EXPECT_EQ(output.Of<net::ActionDelivered>(bo).size(), 40u) << "the room plays on";
+  const CoreStats stats = core->Stats();
+  EXPECT_GT(stats.tableHistoryItems, 0u);
+  EXPECT_LE(stats.tableHistoryBytes, 1000u);
+  EXPECT_EQ(stats.roomsWithTrimmedHistory, 1u);
+
+  const ConnectionId eve = Hello("Eve");
+  Send(eve, net::JoinRoom{"north"});
+  ASSERT_TRUE(LastFailure(eve));
+  EXPECT_EQ(LastFailure(eve)->code, ErrorCode::TableHistoryIncomplete);
+  EXPECT_NE(LastFailure(eve)->message.find("north"), std::string::npos);
+
+  // Bo still holds its table up to item 39 and only needs the last one.
+  core->Drop(bo, now);
+  const ConnectionId back = Hello("Bo", KeyOf(bo));
+  Send(back, net::RejoinRoom{"north", 39});
+  EXPECT_EQ(output.Heard(back),
+            (Lines{"Welcome eu", "Joined as 2 master 1 rejoined", "#40 RPC_YellowPlus from 1 replayed", "CaughtUp #40"}));
+  core->Drop(back, now);
+  const ConnectionId reloaded = Hello("Bo", KeyOf(bo));
+  Send(reloaded, net::RejoinRoom{"north"});
+  EXPECT_EQ(LastFailure(reloaded)->code, ErrorCode::TableHistoryIncomplete);
+}
+
+TEST_F(RoomStreamTest, TheMasterRoleGoesBackToTheLowestActorWhenItReturns) {
+  core->Drop(ana, now);
+  EXPECT_EQ(output.Heard<net::MasterChanged>(bo), Lines{"MasterChanged 2"});
+  output.Clear();
+  const ConnectionId back = Rejoin(ana);
+  EXPECT_EQ(output.Heard<net::MasterChanged>(bo), Lines{"MasterChanged 1"});
+  EXPECT_EQ(output.Heard<net::MasterChanged>(back), Lines{"MasterChanged 1"});
+}
+
+TEST_F(RoomStreamTest, DigestsThatDifferForOneItemAreToldToTheRoomAndLoggedOnce) {
+  Act(ana, ActionTarget::AllViaServerBuffered, "RPC_YellowPlus");
+  Send(bo, net::ReportTableDigest{1, "aaaa"});
+  Send(cy, net::ReportTableDigest{1, "bbbb"});
+  Send(ana, net::ReportTableDigest{1, "aaaa"});
+  EXPECT_EQ(output.Heard<net::TablesDiffer>(ana), (Lines{"TablesDiffer #1 3", "TablesDiffer #1 3"}))
+      << "against Bo alone nobody can tell; the master's digest decides";
+  EXPECT_EQ(output.notices.size(), 1u);
+  EXPECT_NE(output.notices[0].find("actors 3"), std::string::npos);
+
+  Send(cy, net::ReportTableDigest{1, "aaaa"});
+  Send(cy, net::ReportTableDigest{9, "aaaa"});
+  Send(bo, net::ReportTableDigest{1, std::string(65, 'x')});
+  EXPECT_EQ(output.Heard<net::TablesDiffer>(ana).size(), 2u) << "agreeing again is no news";
+  EXPECT_EQ(RefusedCodes(cy), std::vector{ErrorCode::InvalidArgument});
+  EXPECT_EQ(RefusedCodes(bo), std::vector{ErrorCode::TextTooLong});
+  EXPECT_EQ(output.notices.size(), 1u);
 }
 
 }  // namespace

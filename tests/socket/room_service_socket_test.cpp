@@ -120,7 +120,7 @@ TEST_F(RoomServiceOverSockets, TheRoomLimitHoldsForTheWholeServerAcrossItsShards
     ASSERT_TRUE(creator);
     creator->Send(net::CreateRoom{room, {}});
     ASSERT_TRUE(creator->PumpUntil([&] { return creator->Received().size() >= 2; }));  // welcome, answer
-    const auto answer = creator->Received().back();
+    const auto answer = creator->Received()[1];
     if (std::holds_alternative<net::Joined>(answer)) {
       answers.push_back("joined");
     } else if (const auto* failed = std::get_if<net::OperationFailed>(&answer)) {

@@ -124,6 +124,14 @@ Json Line(const net::ObjectsDestroyed& destroyed, uint64_t) {
 
 Json Line(const net::LeftRoom&, uint64_t) { return {{"event", "leftRoom"}}; }
 
+Json Line(const net::Sequenced& sequenced, uint64_t) { return {{"event", "sequenced"}, {"item", sequenced.sequence}}; }
+
+Json Line(const net::CaughtUp& caughtUp, uint64_t) { return {{"event", "caughtUp"}, {"item", caughtUp.sequence}}; }
+
+Json Line(const net::TablesDiffer& differ, uint64_t) {
+  return {{"event", "tablesDiffer"}, {"item", differ.sequence}, {"actors", differ.actors}};
+}
+
 Json Line(const net::Pong& pong, uint64_t nowUs) {
   // A pong for a ping stamped later than now cannot be ours; it shows as no time at all.
   const uint64_t elapsedUs = nowUs >= pong.clientTimeUs ? nowUs - pong.clientTimeUs : 0;

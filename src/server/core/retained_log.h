@@ -8,7 +8,7 @@
 namespace wabah::server {
 
 // The items of one room's stream that a later joiner must see: buffered actions, networked
-// creations and scene switches, in the order the room received them. Entries are kept ready to
+// creations and their removal, and scene switches, in the order the room received them. Entries are kept ready to
 // send as replayed items, so a replay only hands them out.
 class RetainedLog {
  public:
@@ -21,6 +21,10 @@ class RetainedLog {
     // The player whose created object the entry concerns (0 for scene objects and switches):
     // when that player leaves for good, the entry leaves the log with its objects.
     net::ActorNumber viewOwner = 0;
+    uint64_t sequence = 0;
+    // The sender ran it itself when it sent it (a buffered action to everyone, its own creation
+    // or scene switch): a sender that comes back with its table intact must not run it again.
+    bool ranBySender = false;
   };
 
   explicit RetainedLog(size_t capacity) : capacity_(capacity) {}
@@ -33,15 +37,7 @@ class RetainedLog {
   // Drops the creations of `owner` and every action sent on one of its created objects.
   void RemoveCreatedBy(net::ActorNumber owner);
 
-  // Calls `deliver(message)` for every entry `joiner` must run, in log order: an action sent
-  // to the others never comes back to its own sender.
-  template <class F>
-  void Replay(net::ActorNumber joiner, F&& deliver) const {
-    for (const auto& entry : entries_) {
-      if (entry.audience == Audience::OthersThanSender && entry.sender == joiner) continue;
-      deliver(entry.message);
-    }
-  }
+  const std::vector<Entry>& Entries() const { return entries_; }
 
  private:
   size_t capacity_;

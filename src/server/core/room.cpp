@@ -5,8 +5,12 @@
 
 namespace wabah::server {
 
-Room::Room(std::string name, net::RoomOptions options, size_t retainedCapacity, TimePoint now)
-    : name_(std::move(name)), options_(std::move(options)), emptySince_(now), log_(retainedCapacity) {}
+Room::Room(std::string name, net::RoomOptions options, size_t retainedCapacity, size_t historyBytes, TimePoint now)
+    : name_(std::move(name)),
+      options_(std::move(options)),
+      emptySince_(now),
+      log_(retainedCapacity),
+      history_(historyBytes) {}
 
 Seat& Room::AddPlayer(std::string userKey, std::string nickname, ConnectionId connection) {
   // Actor numbers only grow, so appending keeps the list ordered.
@@ -65,10 +69,10 @@ void Room::RemoveActiveConnection(ConnectionId connection, TimePoint now) {
 }
 
 bool Room::ElectMaster() {
-  if (const Seat* current = FindSeat(master_); current && current->active) return false;
   // Seats are ordered by actor, so the first active one is the lowest.
   for (const auto& seat : seats_) {
     if (!seat.active) continue;
+    if (seat.actor == master_) return false;
     master_ = seat.actor;
     return true;
   }

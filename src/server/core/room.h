@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +10,8 @@
 
 #include "net/wire_messages.h"
 #include "server/core/retained_log.h"
+#include "server/core/table_digests.h"
+#include "server/core/table_history.h"
 
 namespace wabah::server {
 
@@ -32,7 +35,7 @@ class Room {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  Room(std::string name, net::RoomOptions options, size_t retainedCapacity, TimePoint now);
+  Room(std::string name, net::RoomOptions options, size_t retainedCapacity, size_t historyBytes, TimePoint now);
 
   const std::string& Name() const { return name_; }
   const net::RoomOptions& Options() const { return options_; }
@@ -58,18 +61,54 @@ class Room {
   // When the last active player went; meaningful while no player is active.
   TimePoint EmptySince() const { return emptySince_; }
 
-  // Hands the master role to the lowest active actor when the master is not an active player
+  // The master is always the lowest active actor, so a returning creator takes the role back
   // (with nobody active the master stays); true when the master changed.
   bool ElectMaster();
 
   uint64_t NextSequence() { return nextSequence_++; }
+  uint64_t LastSequence() const { return nextSequence_ - 1; }
   RetainedLog& Log() { return log_; }
+  TableHistory& History() { return history_; }
+  TableDigests& Digests() { return digests_; }
+
+  // Whether `joiner` can be brought up to date: from a fresh table (`after` empty) or from its
+  // table as it stood after item `after`.
+  bool CanCatchUp(std::optional<uint64_t> after) const { return history_.CoversAfter(after.value_or(0)); }
+
+  // Calls `deliver(message)` for every kept item `joiner` must run, in the room's order: the
+  // retained log and the table history merged. A fresh joiner gets everything but the actions its
+  // own seat sent to the others; a joiner whose table stands after item `after` gets only what
+  // came after it, and nothing it ran itself when it sent it.
+  template <class F>
+  void Replay(net::ActorNumber joiner, std::optional<uint64_t> after, F&& deliver) const {
+    const auto& log = log_.Entries();
+    const auto& history = history_.Entries();
+    size_t l = 0, h = 0;
+    const uint64_t from = after.value_or(0);
+    while (l < log.size() || h < history.size()) {
+      const bool takeLog = h == history.size() || (l < log.size() && log[l].sequence < history[h].sequence);
+      if (!takeLog) {
+        if (history[h].sequence > from) deliver(history[h].message);
+        ++h;
+        continue;
+      }
+      const RetainedLog::Entry& entry = log[l++];
+      if (entry.sequence <= from) continue;
+      if (entry.sender == joiner) {
+        if (entry.audience == RetainedLog::Audience::OthersThanSender) continue;
+        if (after && entry.ranBySender) continue;
+      }
+      deliver(entry.message);
+    }
+  }
 
   net::RoomState State() const;
 
   // Bookkeeping of the core's list of rooms a random join may pick from.
   bool listedJoinable = false;
   size_t joinableIndex = 0;
+  // The operator has been told once that this room's tables differ.
+  bool tablesDifferLogged = false;
 
  private:
   void RemoveActiveConnection(ConnectionId connection, TimePoint now);
@@ -83,6 +122,8 @@ class Room {
   uint64_t nextSequence_ = 1;
   TimePoint emptySince_;
   RetainedLog log_;
+  TableHistory history_;
+  TableDigests digests_;
 };
 
 }  // namespace wabah::server

@@ -214,8 +214,11 @@ struct RoomServiceCore::Impl {
   // ---- seats ---------------------------------------------------------------------------------
 
   // Puts `connection` into `seat` (already bound to it) and brings it up to date: the others hear
-  // of it, it gets the room's state, then the whole retained log, then live traffic.
-  void Enter(ConnectionId id, Connection& connection, Room& room, net::ActorNumber actor, bool returning) {
+  // of it, it gets the room's state, then the kept items it lacks (all of them for a fresh table,
+  // those after `resumeAfter` for a table kept through a drop), a mark that it has caught up, then
+  // live traffic.
+  void Enter(ConnectionId id, Connection& connection, Room& room, net::ActorNumber actor, bool returning,
+             std::optional<uint64_t> resumeAfter = std::nullopt) {
     connection.room = &room;
     connection.actor = actor;
     const Seat& seat = *room.FindSeat(actor);
@@ -223,7 +226,8 @@ struct RoomServiceCore::Impl {
     // A room nobody was active in still names its old master; the newcomer takes over.
     const bool masterChanged = room.ElectMaster();
     Send(id, net::Joined{room.State(), actor, returning});
-    room.Log().Replay(actor, [&](const net::ServerMessage& message) { Stream({&id, 1}, message); });
+    room.Replay(actor, resumeAfter, [&](const net::ServerMessage& message) { Stream({&id, 1}, message); });
+    Send(id, net::CaughtUp{room.LastSequence()});
     if (masterChanged) Broadcast(room.ActiveConnections(), net::MasterChanged{room.Master()});
     SyncJoinable(room);
   }
@@ -243,7 +247,10 @@ struct RoomServiceCore::Impl {
     Broadcast(room.ActiveConnections(), net::PlayerLeft{actor, !forGood});
     if (forGood && createdObjects) {
       room.Log().RemoveCreatedBy(actor);
-      Stream(room.ActiveConnections(), net::ObjectsDestroyed{room.NextSequence(), actor});
+      const net::ObjectsDestroyed destroyed{room.NextSequence(), actor};
+      Stream(room.ActiveConnections(), destroyed);
+      // Kept, so that a player who was away when they went removes them on its return too.
+      room.Log().Append({destroyed, actor, RetainedLog::Audience::Everyone, 0, destroyed.sequence, false});
     }
     if (room.ElectMaster()) Broadcast(room.ActiveConnections(), net::MasterChanged{room.Master()});
     SyncJoinable(room);
@@ -343,7 +350,8 @@ struct RoomServiceCore::Impl {
     options.playerTtlMs = Ttl(options.playerTtlMs, Limits().defaultPlayerTtlMs);
     options.emptyTtlMs = Ttl(options.emptyTtlMs, Limits().defaultEmptyTtlMs);
 
-    auto owned = std::make_unique<Room>(name, std::move(options), Limits().maxRetainedPerRoom, now);
+    auto owned = std::make_unique<Room>(name, std::move(options), Limits().maxRetainedPerRoom,
+                                        Limits().maxTableHistoryBytesPerRoom, now);
     Room& room = *owned;
     rooms.emplace(std::move(name), std::move(owned));
     const Seat& seat = room.AddPlayer(connection.state.userKey, connection.state.nickname, id);
@@ -361,9 +369,16 @@ struct RoomServiceCore::Impl {
       return Fail(id, op, net::ErrorCode::RoomClosed, "Room " + room.Name() + " is closed");
     if (!room.HasFreePlace())
       return Fail(id, op, net::ErrorCode::RoomFull, "Room " + room.Name() + " is full");
+    if (!room.CanCatchUp(std::nullopt)) return FailIncompleteHistory(id, op, room);
     const Seat& seat = room.AddPlayer(connection.state.userKey, connection.state.nickname, id);
     Enter(id, connection, room, seat.actor, false);
     return ReceiveResult::Handled();
+  }
+
+  ReceiveResult FailIncompleteHistory(ConnectionId id, net::Operation op, const Room& room) {
+    return Fail(id, op, net::ErrorCode::TableHistoryIncomplete,
+                "The game in room " + room.Name() +
+                    " has run longer than its table history holds; its table cannot be rebuilt here");
   }
 
   std::optional<Problem> CheckRoomName(const std::string& name) const {
@@ -420,6 +435,11 @@ struct RoomServiceCore::Impl {
     Seat* seat = room->FindSeatByKey(connection.state.userKey);
     if (!seat)
       return Fail(id, op, net::ErrorCode::NoSeatToRejoin, "No seat to rejoin in room " + rejoin.name);
+    if (rejoin.resumeAfter && *rejoin.resumeAfter > room->LastSequence()) {
+      return Fail(id, op, net::ErrorCode::InvalidArgument,
+                  "item " + std::to_string(*rejoin.resumeAfter) + " is not in the stream of room " + rejoin.name);
+    }
+    if (!room->CanCatchUp(rejoin.resumeAfter)) return FailIncompleteHistory(id, op, *room);
     if (seat->active) {
       // The old connection is dead but not yet known to be: the key proves this one is the player.
       const ConnectionId old = seat->connection;
@@ -427,7 +447,7 @@ struct RoomServiceCore::Impl {
       output.Close(old, "seat taken over by a new connection");
     }
     room->Activate(*seat, id);
-    Enter(id, connection, *room, seat->actor, true);
+    Enter(id, connection, *room, seat->actor, true, rejoin.resumeAfter);
     return ReceiveResult::Handled();
   }
 
@@ -506,6 +526,7 @@ struct RoomServiceCore::Impl {
         to = ActiveBut(room, id);
         break;
       case net::ActionTarget::AllViaServer:
+      case net::ActionTarget::AllViaServerBuffered:
         to = room.ActiveConnections();
         break;
       case net::ActionTarget::Master:
@@ -519,7 +540,12 @@ struct RoomServiceCore::Impl {
         break;
     }
     ++stats.actionsReceived;
-    if (to.empty() && !retained) return ReceiveResult::Handled();
+    const bool ranBySender = action.target == net::ActionTarget::All || action.target == net::ActionTarget::AllBuffered;
+    const bool kept = retained || action.target == net::ActionTarget::AllViaServerBuffered;
+    if (to.empty() && !kept) {
+      if (ranBySender) Send(id, net::Sequenced{room.NextSequence()});
+      return ReceiveResult::Handled();
+    }
 
     auto& delivered = std::get<net::ActionDelivered>(actionMessage);
     delivered.sequence = room.NextSequence();
@@ -529,12 +555,17 @@ struct RoomServiceCore::Impl {
     delivered.args.assign(action.args.begin(), action.args.end());
     delivered.replayed = false;
     Stream(to, actionMessage);
+    if (ranBySender) Send(id, net::Sequenced{delivered.sequence});
+    if (action.target == net::ActionTarget::AllViaServerBuffered) room.History().Append(delivered);
     if (retained) {
-      RetainedLog::Entry entry{actionMessage, connection.actor,
+      RetainedLog::Entry entry{actionMessage,
+                               connection.actor,
                                action.target == net::ActionTarget::OthersBuffered
                                    ? RetainedLog::Audience::OthersThanSender
                                    : RetainedLog::Audience::Everyone,
-                               OwnerOfView(action.view)};
+                               OwnerOfView(action.view),
+                               delivered.sequence,
+                               ranBySender};
       std::get<net::ActionDelivered>(entry.message).replayed = true;
       room.Log().Append(std::move(entry));
     }
@@ -549,8 +580,9 @@ struct RoomServiceCore::Impl {
     if (room.Log().Full()) return Refuse(id, net::ErrorCode::RetainedLogFull, "the room's log is full");
     net::SceneSwitched switched{room.NextSequence(), connection.actor, load.sceneIndex, false};
     Stream(ActiveBut(room, id), switched);
+    Send(id, net::Sequenced{switched.sequence});
     switched.replayed = true;
-    room.Log().Append({switched, connection.actor, RetainedLog::Audience::Everyone, 0});
+    room.Log().Append({switched, connection.actor, RetainedLog::Audience::Everyone, 0, switched.sequence, true});
     return ReceiveResult::Handled();
   }
 
@@ -570,10 +602,37 @@ struct RoomServiceCore::Impl {
     net::ObjectCreated created{
         room.NextSequence(), connection.actor, create.view, create.path, create.x, create.y, create.z, false};
     Stream(ActiveBut(room, id), created);
+    Send(id, net::Sequenced{created.sequence});
     created.replayed = true;
+    const uint64_t sequence = created.sequence;
     room.Log().Append(
-        {std::move(created), connection.actor, RetainedLog::Audience::Everyone, connection.actor});
+        {std::move(created), connection.actor, RetainedLog::Audience::Everyone, connection.actor, sequence, true});
     ++room.FindSeat(connection.actor)->createdObjects;
+    return ReceiveResult::Handled();
+  }
+
+  ReceiveResult On(ConnectionId id, Connection& connection, const net::ReportTableDigest& report, TimePoint) {
+    if (!connection.room) return Refuse(id, net::ErrorCode::NotInRoom, "not in a room");
+    Room& room = *connection.room;
+    if (report.digest.size() > Limits().maxDigestLength) {
+      return Refuse(id, net::ErrorCode::TextTooLong,
+                    "table digest longer than " + std::to_string(Limits().maxDigestLength) + " bytes");
+    }
+    if (report.sequence > room.LastSequence()) {
+      return Refuse(id, net::ErrorCode::InvalidArgument,
+                    "item " + std::to_string(report.sequence) + " is not in the room's stream yet");
+    }
+    auto differing = room.Digests().Report(report.sequence, connection.actor, report.digest, room.Master());
+    if (!differing) return ReceiveResult::Handled();
+    Broadcast(room.ActiveConnections(), net::TablesDiffer{report.sequence, *differing});
+    if (!room.tablesDifferLogged) {
+      room.tablesDifferLogged = true;
+      std::string actors;
+      for (net::ActorNumber actor : *differing) actors += (actors.empty() ? "" : ", ") + std::to_string(actor);
+      output.Notice("room " + room.Name() + ": the tables of actors " + actors + " differ from the others' at item " +
+                    std::to_string(report.sequence));
+    }
+    ++stats.tablesDiffer;
     return ReceiveResult::Handled();
   }
 
@@ -667,6 +726,11 @@ void RoomServiceCore::RefuseFrame(ConnectionId connection, net::ErrorCode code, 
 CoreStats RoomServiceCore::Stats() const {
   CoreStats stats = impl_->stats;
   stats.rooms = impl_->rooms.size();
+  for (const auto& [name, room] : impl_->rooms) {
+    stats.tableHistoryBytes += room->History().Bytes();
+    stats.tableHistoryItems += room->History().Entries().size();
+    if (room->History().EverTrimmed()) ++stats.roomsWithTrimmedHistory;
+  }
   stats.connections = impl_->connections.size();
   return stats;
 }

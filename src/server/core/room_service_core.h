@@ -39,6 +39,8 @@ class CoreOutput {
   // The service is done with a connection (for example its seat was taken over by a newer
   // connection with the same key, or it spoke the wrong protocol version); the front closes it.
   virtual void Close(ConnectionId connection, std::string_view reason) = 0;
+  // Something the operator should hear of once (the tables of a room's peers differ).
+  virtual void Notice(std::string_view /*line*/) {}
 };
 
 struct CoreStats {
@@ -47,6 +49,10 @@ struct CoreStats {
   uint64_t actionsReceived = 0;
   uint64_t deliveries = 0;  // messages of the room stream handed to recipients
   uint64_t refusals = 0;
+  uint64_t tableHistoryBytes = 0;  // held by every room's table history
+  uint64_t tableHistoryItems = 0;
+  uint64_t roomsWithTrimmedHistory = 0;  // rooms whose history no longer reaches back to the start
+  uint64_t tablesDiffer = 0;       // reports of differing tables
 };
 
 // What the core did with a message.

@@ -15,8 +15,12 @@ struct ServiceLimits {
   size_t maxPropertyKeyLength = 64;
   size_t maxProperties = 32;
   size_t maxActionArgs = 7;
+  size_t maxDigestLength = 64;
   size_t maxPlayersPerRoom = 16;  // also the size of a room created with no maximum
   size_t maxRetainedPerRoom = 100000;
+  // Bytes of table history one room keeps; a long game of a few thousand table changes takes a
+  // few hundred kilobytes.
+  size_t maxTableHistoryBytesPerRoom = 8 * 1024 * 1024;
   // Rooms of the whole server, every shard's counted together.
   size_t maxRooms = 100000;
   uint32_t messagesPerSecond = 500;  // sustained rate of one connection

@@ -84,6 +84,8 @@ void CoreShard::Refusal(ConnectionId connection, net::ErrorCode code, std::strin
   front_.Metrics().CountRefusal(code);
 }
 
+void CoreShard::Notice(std::string_view line) { spdlog::warn("{}", line); }
+
 void CoreShard::Close(ConnectionId connection, std::string_view reason) {
   const auto found = sessions_.find(connection);
   if (found == sessions_.end()) return;

@@ -41,6 +41,7 @@ class CoreShard final : public CoreOutput {
   void Deliver(std::span<const ConnectionId> recipients, const net::ServerMessage& message) override;
   void Refusal(ConnectionId connection, net::ErrorCode code, std::string_view reason) override;
   void Close(ConnectionId connection, std::string_view reason) override;
+  void Notice(std::string_view line) override;
 
  private:
   void ScheduleTick();

@@ -67,6 +67,10 @@ void FrontContext::CollectStats(std::function<void(const CoreStats&)> done) {
         collection->sum.actionsReceived += stats.actionsReceived;
         collection->sum.deliveries += stats.deliveries;
         collection->sum.refusals += stats.refusals;
+        collection->sum.tableHistoryBytes += stats.tableHistoryBytes;
+        collection->sum.tableHistoryItems += stats.tableHistoryItems;
+        collection->sum.roomsWithTrimmedHistory += stats.roomsWithTrimmedHistory;
+        collection->sum.tablesDiffer += stats.tablesDiffer;
         last = --collection->missing == 0;
       }
       if (last) collection->done(collection->sum);

@@ -33,6 +33,7 @@ constexpr ErrorCode kNamedCodes[] = {
     ErrorCode::RetainedLogFull,
     ErrorCode::SendQueueFull,
     ErrorCode::ServerShuttingDown,
+    ErrorCode::TableHistoryIncomplete,
 };
 
 uint64_t ResidentBytes() {
@@ -110,6 +111,8 @@ std::string_view ErrorCodeName(ErrorCode code) {
       return "SendQueueFull";
     case ErrorCode::ServerShuttingDown:
       return "ServerShuttingDown";
+    case ErrorCode::TableHistoryIncomplete:
+      return "TableHistoryIncomplete";
   }
   return "Other";
 }
@@ -138,6 +141,15 @@ std::string FrontMetrics::Render(const CoreStats& cores) const {
          cores.actionsReceived);
   Metric(out, "wabah_deliveries_total", "counter", "Room-stream messages handed to recipients.",
          cores.deliveries);
+  Metric(out, "wabah_table_history_bytes", "gauge", "Bytes held by the rooms' table histories.",
+         cores.tableHistoryBytes);
+  Metric(out, "wabah_table_history_items", "gauge", "Table changes kept by the rooms' table histories.",
+         cores.tableHistoryItems);
+  Metric(out, "wabah_rooms_with_trimmed_history", "gauge",
+         "Rooms whose table history let its oldest items go (no fresh joiner can rebuild their table).",
+         cores.roomsWithTrimmedHistory);
+  Metric(out, "wabah_tables_differ_total", "counter", "Reports of peers whose tables differ from the others'.",
+         cores.tablesDiffer);
 
   out.append("# HELP wabah_refusals_total Messages or connections the service refused, by reason.\n");
   out.append("# TYPE wabah_refusals_total counter\n");
