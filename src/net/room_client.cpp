@@ -32,7 +32,7 @@ std::string_view DisconnectCauseName(DisconnectCause cause) {
 }
 
 RoomClient::RoomClient(std::unique_ptr<Transport> transport, RoomHost& host)
-    : transport_(std::move(transport)), host_(host), userKey_(MakeUserKey()) {}
+    : transport_(std::move(transport)), host_(host), userKey_(MakeUserKey()), loads_(host), identities_(host) {}
 
 RoomClient::~RoomClient() = default;
 
@@ -40,44 +40,23 @@ RoomClient::~RoomClient() = default;
 
 void RoomClient::Pump(TimePoint now) {
   Poll(now);
-  AdvancePendingLoad();
-  while (pendingLoads_.empty() && DispatchNext()) {
+  loads_.Advance();
+  while (!loads_.Pending() && DispatchNext()) {
   }
-}
-
-void RoomClient::AdvancePendingLoad() {
-  if (pendingLoads_.empty()) return;
-  if (pendingLoads_.front().prepared) {
-    const int32_t sceneIndex = pendingLoads_.front().sceneIndex;
-    pendingLoads_.pop_front();
-    host_.LoadScene(sceneIndex);
-    if (!pendingLoads_.empty()) {
-      PendingLoad& next = pendingLoads_.front();
-      next.progress = Preparation(next.sceneIndex);
-    }
-    return;
-  }
-  PendingLoad& load = pendingLoads_.front();
-  load.progress = Preparation(load.sceneIndex);
-  load.prepared = load.progress >= 1.0;
-}
-
-double RoomClient::Preparation(int32_t sceneIndex) {
-  const double progress = host_.PrepareScene(sceneIndex);
-  // A front end that reports nonsense must not hold the room's stream for ever.
-  if (!(progress < 1.0)) return 1.0;
-  return std::max(progress, 0.0);
-}
-
-void RoomClient::QueueLoad(int32_t sceneIndex) {
-  pendingLoads_.push_back({sceneIndex});
-  // Asked at once, so that the fetching starts and the progress means something from now on.
-  if (pendingLoads_.size() == 1) pendingLoads_.front().progress = Preparation(sceneIndex);
 }
 
 void RoomClient::Poll(TimePoint now) {
   now_ = now;
   transport_->Poll(*this);
+  if (probeDeadline_ && now >= *probeDeadline_) {
+    probeDeadline_.reset();
+    if (state_ == State::Connected) {
+      host_.Log("The room service did not answer in time; the connection is given up");
+      probeFailed_ = true;
+      state_ = State::Disconnecting;
+      transport_->Close();
+    }
+  }
   if (state_ == State::Connected && (!lastPingSent_ || now - *lastPingSent_ >= kPingInterval)) {
     lastPingSent_ = now;
     SendMessage(Ping{Microseconds(now)});
@@ -92,11 +71,35 @@ bool RoomClient::DispatchNext() {
   return true;
 }
 
+void RoomClient::CheckConnectionNow(std::chrono::milliseconds deadline) {
+  if (state_ == State::Connected) {
+    if (probeDeadline_) return;
+    probeDeadline_ = now_ + deadline;
+    lastPingSent_ = now_;
+    SendMessage(Ping{Microseconds(now_)});
+    return;
+  }
+  if (state_ == State::Disconnected && resume_) ReconnectAndRejoin();
+}
+
 void RoomClient::OnTransportOpen() {
   opened_ = true;
   if (state_ != State::Connecting) return;  // Disconnect() came first; the close follows
   state_ = State::Welcoming;
   SendMessage(Hello{kProtocolVersion, userKey_, settings_.nickname});
+}
+
+net::RejoinRoom RoomClient::RejoinRequest(const std::string& name) const {
+  net::RejoinRoom request{name, std::nullopt};
+  if (resume_ && resume_->roomName == name) request.resumeAfter = resume_->lastApplied;
+  return request;
+}
+
+void RoomClient::AbandonResume() {
+  if (!resume_) return;
+  resume_.reset();
+  identities_.DestroyCreatedObjects(0);
+  lastApplied_ = 0;
 }
 
 void RoomClient::OnTransportFrame(std::string_view frame) {
@@ -140,6 +143,9 @@ void RoomClient::Notify(F&& call) {
 bool RoomClient::ConnectUsingSettings(const ConnectSettings& settings) {
   if (state_ != State::Disconnected) return false;
   settings_ = settings;
+  if (IsUsableUserKey(settings_.userKey)) userKey_ = settings_.userKey;
+  // Kept in one place only.
+  settings_.userKey.clear();
   haveSettings_ = true;
   return StartConnection(false);
 }
@@ -165,6 +171,8 @@ bool RoomClient::StartConnection(bool rejoinAfterWelcome) {
   refusedHello_ = false;
   rejoinAfterWelcome_ = rejoinAfterWelcome;
   lastPingSent_.reset();
+  probeDeadline_.reset();
+  probeFailed_ = false;
   transport_->Connect(settings_.serverUrl);
   return true;
 }
@@ -195,6 +203,7 @@ bool RoomClient::CanRequestRoom(std::string_view what) {
 
 bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options) {
   if (!CanRequestRoom("Create room")) return false;
+  AbandonResume();
   roomRequestPending_ = true;
   SendMessage(net::CreateRoom{name, options});
   return true;
@@ -202,6 +211,7 @@ bool RoomClient::CreateRoom(const std::string& name, const RoomOptions& options)
 
 bool RoomClient::JoinRoom(const std::string& name) {
   if (!CanRequestRoom("Join room")) return false;
+  AbandonResume();
   roomRequestPending_ = true;
   SendMessage(net::JoinRoom{name});
   return true;
@@ -209,6 +219,7 @@ bool RoomClient::JoinRoom(const std::string& name) {
 
 bool RoomClient::JoinRandomRoom() {
   if (!CanRequestRoom("Join random room")) return false;
+  AbandonResume();
   roomRequestPending_ = true;
   SendMessage(net::JoinRandomRoom{});
   return true;
@@ -216,8 +227,10 @@ bool RoomClient::JoinRandomRoom() {
 
 bool RoomClient::RejoinRoom(const std::string& name) {
   if (!CanRequestRoom("Rejoin room")) return false;
+  // The table kept for another room is not coming back.
+  if (resume_ && resume_->roomName != name) AbandonResume();
   roomRequestPending_ = true;
-  SendMessage(net::RejoinRoom{name});
+  SendMessage(RejoinRequest(name));
   return true;
 }
 
@@ -293,8 +306,11 @@ void RoomClient::SetCustomProperties(const RoomProperties& properties) {
 // ---- scene sync and networked creation --------------------------------------------------------
 
 void RoomClient::LoadLevel(int32_t sceneIndex) {
-  if (IsMasterClient()) SendMessage(LoadScene{sceneIndex});
-  QueueLoad(sceneIndex);
+  if (IsMasterClient()) {
+    SendMessage(LoadScene{sceneIndex});
+    ++ownItemsAwaitingNumber_;
+  }
+  loads_.Queue(sceneIndex);
 }
 
 NetIdentity* RoomClient::Instantiate(const std::string& path, float x, float y, float z) {
@@ -320,6 +336,7 @@ NetIdentity* RoomClient::Instantiate(const std::string& path, float x, float y, 
   ++createdCounter_;
   Register(*identity);
   SendMessage(CreateObject{view, path, x, y, z});
+  ++ownItemsAwaitingNumber_;
   return identity;
 }
 
@@ -352,6 +369,13 @@ void RoomClient::Send(NetIdentity& identity, const std::string& name, ActionTarg
   // The handler above may have left the room or dropped the connection.
   if (!InRoom() || state_ != State::Connected) return;
   SendMessage(SendAction{identity.View(), name, target, std::move(args)});
+  if (target == ActionTarget::All || target == ActionTarget::AllBuffered) ++ownItemsAwaitingNumber_;
+}
+
+bool RoomClient::ReportTableDigest(const std::string& digest) {
+  if (!InRoom() || state_ != State::Connected || catchingUp_ || ownItemsAwaitingNumber_ > 0) return false;
+  SendMessage(net::ReportTableDigest{lastApplied_, digest});
+  return true;
 }
 
 void RoomClient::RunAction(NetIdentity& identity, const std::string& name, const ActionArgs& args) {
@@ -368,69 +392,6 @@ void RoomClient::DropAction(ViewId view, const std::string& name, std::string_vi
   host_.Log("Dropped action " + name + " on view " + ViewText(view) + ": " + std::string(why));
 }
 
-// ---- identities -------------------------------------------------------------------------------
-
-namespace {
-NetIdentity* Live(const platform::WeakRef<platform::Component>& ref) {
-  platform::Component* component = ref.Get();
-  return component && !component->IsDestroyed() ? static_cast<NetIdentity*>(component) : nullptr;
-}
-}  // namespace
-
-void RoomClient::Register(NetIdentity& identity) {
-  const ViewId view = identity.View();
-  if (view == 0) return;
-  auto it = identities_.find(view);
-  if (it != identities_.end()) {
-    NetIdentity* known = Live(it->second);
-    if (known == &identity) return;
-    if (known && known->View() == view) {
-      host_.Log("Two identities share view " + ViewText(view) + "; actions go to the first");
-      return;
-    }
-  }
-  identities_.insert_or_assign(view, identity.Ref());
-}
-
-void RoomClient::Unregister(NetIdentity& identity) {
-  auto it = identities_.find(identity.View());
-  if (it != identities_.end() && it->second.Get() == &identity) identities_.erase(it);
-}
-
-NetIdentity* RoomClient::FindIdentity(ViewId view) {
-  if (view == 0) return nullptr;
-  auto it = identities_.find(view);
-  if (it != identities_.end()) {
-    NetIdentity* known = Live(it->second);
-    if (known && known->View() == view) return known;
-    identities_.erase(it);
-  }
-  NetIdentity* found = host_.FindIdentityInScene(view);
-  if (found) identities_.insert_or_assign(view, found->Ref());
-  return found;
-}
-
-void RoomClient::DestroyCreatedObjects(ActorNumber owner) {
-  std::vector<NetIdentity*> doomed;
-  for (auto it = identities_.begin(); it != identities_.end();) {
-    NetIdentity* identity = Live(it->second);
-    if (!identity) {
-      it = identities_.erase(it);
-      continue;
-    }
-    if (it->first >= kFirstCreatedView && identity->View() == it->first && (owner == 0 || identity->Creator() == owner)) {
-      doomed.push_back(identity);
-    }
-    ++it;
-  }
-  // In creation order, so that every peer destroys (and logs) in the same order.
-  std::sort(doomed.begin(), doomed.end(), [](NetIdentity* a, NetIdentity* b) { return a->View() < b->View(); });
-  for (NetIdentity* identity : doomed) {
-    Unregister(*identity);
-    host_.Destroy(*identity);
-  }
-}
-
 // ---- incoming ---------------------------------------------------------------------------------
 
 void RoomClient::Handle(const ServerMessage& message) {
@@ -442,12 +403,14 @@ void RoomClient::Handle(const TransportClosed& closed) {
                           : refusedHello_                ? DisconnectCause::ServerRefused
                           : opened_                      ? DisconnectCause::ConnectionLost
                                                          : DisconnectCause::ConnectFailed;
+  if (probeFailed_) cause = DisconnectCause::ConnectionLost;
   if (state_ == State::Disconnected) return;
   state_ = State::Disconnected;
   rejoinAfterWelcome_ = false;
   roomRequestPending_ = false;
+  probeDeadline_.reset();
   if (cause != DisconnectCause::ClientRequest) host_.Log("Disconnected from the room service: " + closed.reason);
-  ForgetRoom();
+  ForgetRoom(cause == DisconnectCause::ConnectionLost ? KeepTable::ForResume : KeepTable::No);
   Notify([cause](RoomListener& l) { l.OnDisconnected(cause); });
 }
 
@@ -459,7 +422,7 @@ void RoomClient::Handle(const Welcome& message) {
   if (rejoinAfterWelcome_ && state_ == State::Connected && !room_ && !roomRequestPending_) {
     rejoinAfterWelcome_ = false;
     roomRequestPending_ = true;
-    SendMessage(net::RejoinRoom{lastRoomName_});
+    SendMessage(RejoinRequest(lastRoomName_));
   }
 }
 
@@ -472,8 +435,13 @@ void RoomClient::Handle(const Joined& message) {
               " is not in the player list");
     return;
   }
+  // A fresh table (a join, or a rejoin the room could not resume) starts from nothing.
+  if (!resume_ || resume_->roomName != message.room.name) AbandonResume();
+  resume_.reset();
   room_ = CurrentRoom{message.room, message.localActor};
   leaving_ = false;
+  catchingUp_ = true;
+  ownItemsAwaitingNumber_ = 0;
   std::sort(room_->state.players.begin(), room_->state.players.end(),
             [](const Player& a, const Player& b) { return a.actor < b.actor; });
   lastRoomName_ = message.room.name;
@@ -490,6 +458,11 @@ void RoomClient::Handle(const OperationFailed& message) {
     case Operation::JoinRandom:
     case Operation::Rejoin:
       roomRequestPending_ = false;
+      // Only the room's own answer ends the hope of getting the kept table back.
+      if (message.code == ErrorCode::RoomNotFound || message.code == ErrorCode::NoSeatToRejoin ||
+          message.code == ErrorCode::TableHistoryIncomplete) {
+        AbandonResume();
+      }
       Notify([&](RoomListener& l) { l.OnJoinRoomFailed(message.code, message.message); });
       break;
     case Operation::Hello:
@@ -566,24 +539,29 @@ void RoomClient::Handle(const NicknameChanged& message) {
 
 void RoomClient::Handle(const ActionDelivered& message) {
   if (!InRoom()) return;
+  Applied(message.sequence);
   NetIdentity* identity = FindIdentity(message.view);
   if (!identity) {
     DropAction(message.view, message.name, "unknown view");
     return;
   }
+  replaying_ = message.replayed;
   RunAction(*identity, message.name, message.args);
+  replaying_ = false;
 }
 
 void RoomClient::Handle(const SceneSwitched& message) {
   if (!InRoom() || !syncScene_) return;
+  Applied(message.sequence);
   // The master queued its own switch when it made it; a replay (rejoin) loads it again.
   if (message.sender == room_->localActor && !message.replayed) return;
   // The dispatch stops here; the items behind the switch wait for the new scene.
-  QueueLoad(message.sceneIndex);
+  loads_.Queue(message.sceneIndex);
 }
 
 void RoomClient::Handle(const ObjectCreated& message) {
   if (!InRoom()) return;
+  Applied(message.sequence);
   const bool ownCreation = message.creator == room_->localActor;
   if (ownCreation && !message.replayed) return;  // made locally when it was sent
   auto skip = [&](std::string_view why) {
@@ -603,31 +581,60 @@ void RoomClient::Handle(const ObjectCreated& message) {
 
 void RoomClient::Handle(const ObjectsDestroyed& message) {
   if (!InRoom()) return;
+  Applied(message.sequence);
   if (message.owner <= 0) {
     host_.Log("Destroy of created objects skipped: bad owner " + std::to_string(message.owner));
     return;
   }
-  DestroyCreatedObjects(message.owner);
+  identities_.DestroyCreatedObjects(message.owner);
 }
 
 void RoomClient::Handle(const LeftRoom&) {
   if (!room_) return;
-  ForgetRoom();
+  ForgetRoom(KeepTable::No);
   Notify([](RoomListener& l) { l.OnLeftRoom(); });
 }
 
+void RoomClient::Handle(const Sequenced& message) {
+  if (!InRoom()) return;
+  Applied(message.sequence);
+  if (ownItemsAwaitingNumber_ > 0) --ownItemsAwaitingNumber_;
+}
+
+void RoomClient::Handle(const CaughtUp& message) {
+  if (!InRoom() || !catchingUp_) return;
+  catchingUp_ = false;
+  Applied(message.sequence);
+  Notify([](RoomListener& l) { l.OnCaughtUp(); });
+}
+
+void RoomClient::Handle(const TablesDiffer& message) {
+  if (!InRoom()) return;
+  Notify([&](RoomListener& l) { l.OnTablesDiffer(message.sequence, message.actors); });
+}
+
 void RoomClient::Handle(const Pong& message) {
+  probeDeadline_.reset();
   const uint64_t sent = message.clientTimeUs;
   const uint64_t now = Microseconds(now_);
   if (sent > now) return;
   pingMs_ = static_cast<int32_t>(std::min<uint64_t>((now - sent) / 1000, INT32_MAX));
 }
 
-// Created objects go with the room: a rejoin replays their creation.
-void RoomClient::ForgetRoom() {
-  if (room_) DestroyCreatedObjects(0);
+// Created objects go with the room, unless the table waits for a resume: a fresh rejoin replays
+// their creation, a resume keeps them.
+void RoomClient::ForgetRoom(KeepTable keep) {
+  if (room_ && keep == KeepTable::ForResume) {
+    resume_ = ResumePoint{room_->state.name, lastApplied_};
+  } else {
+    if (room_) identities_.DestroyCreatedObjects(0);
+    resume_.reset();
+    lastApplied_ = 0;
+  }
   room_.reset();
   leaving_ = false;
+  catchingUp_ = false;
+  ownItemsAwaitingNumber_ = 0;
 }
 
 }  // namespace wabah::net

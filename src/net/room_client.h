@@ -13,7 +13,13 @@
 // dispatched after it, so everything the room sent before the switch has run before the load,
 // everything after it finds the new scene, and whatever the request showed (a loading screen) is
 // drawn in between.
+//
+// The client knows the number of the last item of the room's stream it applied. A connection
+// that is lost keeps the room's created objects and that number, so a rejoin of the same room
+// resumes after it: the room sends only what came after, and nothing is applied twice. A peer
+// that starts afresh (a new page, a join, an explicit leave) rebuilds from everything the room kept.
 
+#include <algorithm>
 #include <chrono>
 #include <concepts>
 #include <cstdint>
@@ -23,22 +29,18 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "net/identity_registry.h"
+#include "net/scene_load_queue.h"
 #include "net/transport.h"
-#include "platform/weak_ref.h"
 #include "net/wire_messages.h"
 
 namespace wabah::net {
 
 class NetIdentity;
 }  // namespace wabah::net
-
-namespace wabah::platform {
-class Component;
-}  // namespace wabah::platform
 
 namespace wabah::net {
 
@@ -94,6 +96,10 @@ class RoomListener {
   virtual void OnMasterClientSwitched(const Player&) {}
   virtual void OnRoomPropertiesChanged() {}
   virtual void OnLeftRoom() {}
+  // Everything the room kept for this peer on its (re)join has been applied; live traffic follows.
+  virtual void OnCaughtUp() {}
+  // The room found that the tables of `actors` differ from the others' after item `sequence`.
+  virtual void OnTablesDiffer(uint64_t /*sequence*/, const std::vector<ActorNumber>& /*actors*/) {}
 };
 
 struct ConnectSettings {
@@ -101,6 +107,9 @@ struct ConnectSettings {
   std::string regionHint;  // shown until the service names its region
   std::string nickname;
   std::string appVersion;
+  // The secret user key to say hello with (a seat kept by the page across a reload); empty: a new
+  // one is made. A key the service would not take (16 to 64 characters) is replaced likewise.
+  std::string userKey;
 };
 
 // Arguments given to Send one by one: 32-bit integers and texts.
@@ -131,10 +140,10 @@ class RoomClient : private TransportEvents {
   void Poll(TimePoint now);
   size_t QueuedItems() const { return incoming_.size(); }
   // A scene load is waiting for its frame.
-  bool LoadPending() const { return !pendingLoads_.empty(); }
+  bool LoadPending() const { return loads_.Pending(); }
   // How far the waiting load's scene is prepared, from 0 to 1, as last asked (when the load was
   // asked for, then at each frame's start); 1 when no load waits.
-  double LoadProgress() const { return pendingLoads_.empty() ? 1.0 : pendingLoads_.front().progress; }
+  double LoadProgress() const { return loads_.Progress(); }
 
   // ---- listeners ----
   void AddListener(RoomListener& listener);
@@ -150,6 +159,10 @@ class RoomClient : private TransportEvents {
   // Reconnects, then rejoins the room this peer was in last.
   bool ReconnectAndRejoin();
   void Disconnect();
+  // The page came back (shown again, back online, resumed): a connection that seems open is tested
+  // with a ping that must be answered within `deadline`, and one that is not is given up as lost;
+  // a lost one reconnects and rejoins at once.
+  void CheckConnectionNow(std::chrono::milliseconds deadline);
   bool IsConnected() const { return state_ == State::Connected; }
   const std::string& Region() const { return region_.empty() ? settings_.regionHint : region_; }
   const std::string& AppVersion() const { return settings_.appVersion; }
@@ -169,6 +182,17 @@ class RoomClient : private TransportEvents {
   bool LeaveRoom(LeaveMode mode = LeaveMode::ForGood);
 
   bool InRoom() const { return room_.has_value() && !leaving_; }
+  // Between joining and the end of what the room kept for this peer.
+  bool CatchingUp() const { return InRoom() && catchingUp_; }
+  // The item being dispatched is one the room kept and hands over again (a join or a rejoin):
+  // handlers apply it to the table without sounds or transient panels.
+  bool IsReplaying() const { return replaying_; }
+  // The number of the last item of the room's stream this peer has applied (0: none).
+  uint64_t LastAppliedItem() const { return lastApplied_; }
+  // Tells the room the digest of this peer's table as it stands after LastAppliedItem(). Not sent
+  // (false) outside a room, while catching up, or while an item this peer ran itself awaits its
+  // number: the table would then not be the one that number names.
+  bool ReportTableDigest(const std::string& digest);
   const std::string& RoomName() const;
   const std::string& LastRoomName() const { return lastRoomName_; }
   int MaxPlayers() const;
@@ -215,12 +239,10 @@ class RoomClient : private TransportEvents {
     Send(identity, name, target, ActionArgs{ToActionValue(std::forward<Args>(args))...});
   }
 
-  // ---- identities ----
-  // NetIdentity registers itself when it wakes up; lookups fall back to the scene for one that
-  // has not. Entries are weak, so an object destroyed without telling anyone is never reached.
-  void Register(NetIdentity& identity);
-  void Unregister(NetIdentity& identity);
-  NetIdentity* FindIdentity(ViewId view);
+  // ---- identities (see IdentityRegistry) ----
+  void Register(NetIdentity& identity) { identities_.Register(identity); }
+  void Unregister(NetIdentity& identity) { identities_.Unregister(identity); }
+  NetIdentity* FindIdentity(ViewId view) { return identities_.Find(view); }
 
  private:
   enum class State : uint8_t { Disconnected, Connecting, Welcoming, Connected, Disconnecting };
@@ -233,10 +255,10 @@ class RoomClient : private TransportEvents {
     RoomState state;
     ActorNumber localActor = 0;
   };
-  struct PendingLoad {
-    int32_t sceneIndex = 0;
-    double progress = 0;
-    bool prepared = false;  // a frame's start found the scene prepared: the next one loads it
+  // What a lost connection leaves for the rejoin: the room whose table this peer still holds.
+  struct ResumePoint {
+    std::string roomName;
+    uint64_t lastApplied = 0;
   };
 
   template <class T>
@@ -260,12 +282,12 @@ class RoomClient : private TransportEvents {
 
   // Hands the oldest queued item to the game; false when the queue is empty.
   bool DispatchNext();
-  // At a frame's start: runs the first waiting load if it is due, or looks again how far its
-  // scene is prepared.
-  void AdvancePendingLoad();
-  void QueueLoad(int32_t sceneIndex);
-  // RoomHost::PrepareScene, kept between 0 and 1.
-  double Preparation(int32_t sceneIndex);
+  // The item numbered `sequence` has been applied (or was one this peer ran itself).
+  void Applied(uint64_t sequence) { lastApplied_ = std::max(lastApplied_, sequence); }
+  // The rejoin request for `name`: resuming when this peer still holds that room's table.
+  net::RejoinRoom RejoinRequest(const std::string& name) const;
+  // The table of the room left behind by a lost connection is not coming back.
+  void AbandonResume();
 
   void Handle(const TransportClosed& closed);
   void Handle(const ServerMessage& message);
@@ -283,14 +305,17 @@ class RoomClient : private TransportEvents {
   void Handle(const ObjectCreated& message);
   void Handle(const ObjectsDestroyed& message);
   void Handle(const LeftRoom& message);
+  void Handle(const Sequenced& message);
+  void Handle(const CaughtUp& message);
+  void Handle(const TablesDiffer& message);
   void Handle(const Pong& message);
 
   // Runs the handler of `name` on the identity's object, or logs why it could not.
   void RunAction(NetIdentity& identity, const std::string& name, const ActionArgs& args);
   void DropAction(ViewId view, const std::string& name, std::string_view why);
-  // Destroys the created objects of `owner`, or of everybody when `owner` is 0.
-  void DestroyCreatedObjects(ActorNumber owner);
-  void ForgetRoom();
+  // Leaves the room's state behind; `keep` says whether the table may come back with a resume.
+  enum class KeepTable : uint8_t { No, ForResume };
+  void ForgetRoom(KeepTable keep);
   Player* FindPlayerMutable(ActorNumber actor);
 
   template <class F>
@@ -310,6 +335,9 @@ class RoomClient : private TransportEvents {
   int32_t pingMs_ = 0;
   TimePoint now_{};
   std::optional<TimePoint> lastPingSent_;
+  // A connection test is under way: without a pong by then, the connection is given up.
+  std::optional<TimePoint> probeDeadline_;
+  bool probeFailed_ = false;
 
   std::optional<CurrentRoom> room_;
   bool leaving_ = false;
@@ -318,11 +346,17 @@ class RoomClient : private TransportEvents {
   bool syncScene_ = false;
   uint32_t createdCounter_ = 0;
 
+  // The position in the room's stream.
+  uint64_t lastApplied_ = 0;
+  int ownItemsAwaitingNumber_ = 0;
+  bool catchingUp_ = false;
+  bool replaying_ = false;
+  std::optional<ResumePoint> resume_;
+
   std::deque<Incoming> incoming_;
-  // In the order asked; the first one blocks the dispatch of `incoming_`.
-  std::deque<PendingLoad> pendingLoads_;
+  SceneLoadQueue loads_;
   std::vector<RoomListener*> listeners_;
-  std::unordered_map<ViewId, platform::WeakRef<platform::Component>> identities_;
+  IdentityRegistry identities_;
 };
 
 }  // namespace wabah::net

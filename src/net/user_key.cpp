@@ -20,4 +20,13 @@ std::string MakeUserKey() {
   return key;
 }
 
+bool IsUsableUserKey(std::string_view key) {
+  if (key.size() < 16 || key.size() > 64) return false;
+  for (char c : key) {
+    const bool allowed = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+    if (!allowed) return false;
+  }
+  return true;
+}
+
 }  // namespace wabah::net

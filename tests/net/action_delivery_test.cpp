@@ -170,7 +170,7 @@ TEST_F(ActionDeliveryTest, ALateJoinerRunsTheRetainedActionsInSendOrderBeforeAny
                                 "ran Controller.RPC_Step 7"}));
 }
 
-TEST_F(ActionDeliveryTest, OthersBufferedNeverRunsOnItsSenderNotEvenAfterARejoin) {
+TEST_F(ActionDeliveryTest, OthersBufferedNeverRunsOnItsSenderAndARejoinAfterADropRunsNothingTwice) {
   auto peers = RoomOf({"Ana", "Budi"}, PlayerTtl(60000));
   Peer& ana = *peers[0];
   Peer& budi = *peers[1];
@@ -185,7 +185,8 @@ TEST_F(ActionDeliveryTest, OthersBufferedNeverRunsOnItsSenderNotEvenAfterARejoin
   ASSERT_TRUE(harness.Reconnect(budi));
   ASSERT_TRUE(harness.Rejoin(budi, "R"));
 
-  EXPECT_EQ(Runs(budi), (Lines{"ran Controller.RPC_Step 1", "ran Controller.RPC_Step 3"}));
+  // Budi kept its table through the drop: the room resumes it after what it had applied.
+  EXPECT_EQ(Runs(budi), Lines{});
   EXPECT_EQ(Runs(ana), (Lines{"ran Controller.RPC_Step 2", "ran Controller.RPC_Step 3"}));
 }
 

@@ -257,7 +257,10 @@ TEST_F(SceneSyncTest, APlayerWhoLeavesForGoodTakesItsObjectsAlongOnEveryPeer) {
   EXPECT_EQ(Identity(dewi, budisPawn), nullptr);
   EXPECT_NE(Identity(dewi, citrasPawn), nullptr);
 
-  // The leaver's own copies went when it left its room.
+  // The dropped peer kept its copies for a resume until the room says its seat is gone.
+  EXPECT_NE(Identity(budi, citrasPawn), nullptr);
+  ASSERT_TRUE(harness.Reconnect(budi));
+  EXPECT_FALSE(harness.Rejoin(budi, "R"));
   EXPECT_EQ(Identity(budi, budisPawn), nullptr);
   EXPECT_EQ(Identity(budi, citrasPawn), nullptr);
 }
