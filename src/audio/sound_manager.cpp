@@ -1,5 +1,8 @@
 #include "audio/sound_manager.h"
 
+#include "net/app_room_host.h"
+#include "net/room_client.h"
+
 #include <cstdio>
 
 #include "input/gesture_detector.h"
@@ -39,6 +42,9 @@ void SoundManager::Awake() {
 void SoundManager::Start() { PlayClip(opening); }
 
 void SoundManager::PlayClip(const Clip& clip) {
+  // A table rebuilt from the room's history is rebuilt in silence.
+  const net::RoomClient* room = net::FindRoomClient(GetApp());
+  if (room && room->IsReplaying()) return;
   if (audioSourceClip) audioSourceClip->PlayOneShot(clip);
 }
 

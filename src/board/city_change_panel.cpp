@@ -187,7 +187,7 @@ void CityChangePanel::SendCube(const CubeFields& colour, Sense sense) {
   }
   net::RoomClient* room = net::FindRoomClient(GetApp());
   if (!room || !pv) return;
-  room->Send(*pv, action, net::ActionTarget::All, activeCity->id);
+  room->Send(*pv, action, net::ActionTarget::AllViaServerBuffered, activeCity->id);
 }
 
 void CityChangePanel::ReceiveCube(const CubeFields& colour, Sense sense, int32_t currentCityId) {

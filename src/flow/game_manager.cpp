@@ -59,7 +59,7 @@ void GameManager::Awake() {
 void GameManager::Start() {
   if (instance(GetApp()) != this) return;
   // A setup end replayed to a returning peer before this start keeps its clock running.
-  startClock = isAlreadyEndSetup;
+  startClock = isAlreadyEndSetup && !paused;
   gameTimer = 0;
 
   identity_ = GetComponent<net::NetIdentity>();
@@ -150,19 +150,21 @@ void GameManager::Send(const std::string& name, net::ActionTarget target) {
 
 void GameManager::Send(const std::string& name, int32_t value) {
   net::RoomClient* client = net::FindRoomClient(GetApp());
-  if (client && identity_) client->Send(*identity_, name, net::ActionTarget::All, value);
+  if (client && identity_) client->Send(*identity_, name, net::ActionTarget::AllViaServerBuffered, value);
 }
 
+// Every change of turn, clock or setup state is a table change: it runs on every peer, this one
+// included, in the room's order.
 void GameManager::EndSetup() {
   if (audio::SoundManager* sound = sm.Get()) sound->PlayClip(sound->endTurn);
-  Send("RPC_EndSetup", net::ActionTarget::AllBuffered);
+  Send("RPC_EndSetup", net::ActionTarget::AllViaServerBuffered);
 }
 
-void GameManager::StartClock() { startClock = true; }
+void GameManager::StartClock() { startClock = !paused; }
 
-void GameManager::StopStartClock() { Send("RPC_StopClock", net::ActionTarget::All); }
+void GameManager::StopStartClock() { Send("RPC_StopClock", net::ActionTarget::AllViaServerBuffered); }
 
-void GameManager::On_EndTurn() { Send("RPC_EndTurn", net::ActionTarget::All); }
+void GameManager::On_EndTurn() { Send("RPC_EndTurn", net::ActionTarget::AllViaServerBuffered); }
 
 void GameManager::On_ChooseTurn(int idxPlayer) { Send("RPC_ChooseTurn", idxPlayer); }
 
@@ -196,7 +198,7 @@ std::string GameManager::TimeString(float seconds) {
 }
 
 void GameManager::RPC_EndSetup() {
-  startClock = true;
+  startClock = !paused;
   Show(buttonEnd, false);
   // The setup is over for the whole room: nobody may end it again, and the greeting's prompt to
   // press Play or to wait for the facilitator no longer holds.
@@ -208,10 +210,13 @@ void GameManager::RPC_EndSetup() {
 
 void GameManager::RPC_StopClock() {
   Show(buttonEnd, false);
-  startClock = !startClock;
-  Show(pauseScreen, !startClock);
-  Show(playButton, !startClock);
-  Show(pauseButton, startClock);
+  // The pause is the table's; the clock follows it. A clock stopped for a player who is away
+  // (or not started yet) must not make the pause control start it.
+  paused = !paused;
+  startClock = !paused && isAlreadyEndSetup;
+  Show(pauseScreen, paused);
+  Show(playButton, paused);
+  Show(pauseButton, !paused);
 }
 
 // ---- turns --------------------------------------------------------------------------------------

@@ -81,6 +81,8 @@ class GameManager : public platform::Component {
   platform::Text* timeText = nullptr;
   // Set once the room master has ended the setup; a returning player restarts the clock only then.
   bool isAlreadyEndSetup = false;
+  // The room's pause, flipped by the pause and play controls; the clock runs only without it.
+  bool paused = false;
 
   // ---- turns ----
   // Turn index of the role player whose turn it is.
@@ -119,6 +121,7 @@ class GameManager : public platform::Component {
   // ---- operations ----
   // The room master's start control: plays `endTurn` here, then ends the setup for the room.
   void EndSetup();
+  // Runs the clock again unless the room is paused.
   void StartClock();
   // The pause and play buttons: toggles the clock on every peer.
   void StopStartClock();

@@ -132,8 +132,25 @@ void RoomController::OnJoinedRoom() {
   SetText(roomDifficultyText, "Difficulty: " + PlainText(difficulty, kShownDifficulty));
 
   const MultiplayerSettings* settings = MultiplayerSettings::multiplayerSettings(GetApp());
+  // The name the service confirmed: a random join or a room code given by the service is rejoined by it.
+  if (ReconnectAndRejoin* seat = ReconnectAndRejoin::reconnectAndRejoin(GetApp())) seat->roomNameTemp = client.RoomName();
+
   if (settings && settings->delayStart && CountPlayersForCountdown() && !client.IsMasterClient()) return;
   if (isAlreadyInGameBefore) OnSuccesfulReconnect();
+}
+
+void RoomController::OnMasterClientSwitched(const net::Player& master) {
+  net::RoomClient* client = Client();
+  if (!isRoomMaster || !client) return;
+  const bool mine = master.actor == client->LocalActor();
+  WriteLog(mine ? "The facilitator holds the room again." : "The room is held by " + master.nickname + " while the facilitator is away.");
+  SetText(masterStatusText, mine ? "Kamu kembali memegang ruang sebagai Pangarsa." : std::string());
+}
+
+void RoomController::OnCaughtUp() {
+  if (!pawnCreationPending_) return;
+  pawnCreationPending_ = false;
+  RPC_CreatePlayer();
 }
 
 void RoomController::ClearPlayerListings() {
@@ -271,7 +288,7 @@ bool RoomController::MoveToEnd(std::vector<int>& list, int value) {
 }
 
 void RoomController::StartGame() {
-  Send("RPC_SyncAllPlayer", ActionTarget::AllBuffered);
+  Send("RPC_SyncAllPlayer", ActionTarget::AllBuffered, isRoomMaster ? playersInRoom : playersInRoom - 1);
   Send("RPC_LoadingScreen", ActionTarget::AllBuffered);
   for (int role : std::vector<int>(roles))
     Send("RPC_GetRandomizedRoleList", ActionTarget::OthersBuffered, role);
@@ -289,7 +306,12 @@ void RoomController::StartGame() {
   }
 }
 
-void RoomController::RPC_SyncAllPlayer() { playersInRoomUsedForStart = playersInRoom; }
+void RoomController::RPC_SyncAllPlayer(int32_t playersCountedByMaster) {
+  // The room master counts the others only, so the role players' peers count one more. A peer
+  // that was not there at the start (a late joiner, a reloaded page) cannot count the start's
+  // room itself: it takes the room master's count.
+  playersInRoomUsedForStart = isRoomMaster ? playersCountedByMaster : playersCountedByMaster + 1;
+}
 
 void RoomController::RPC_LoadingScreen() {
   if (isAlreadyInGameBefore) return;
@@ -367,6 +389,18 @@ std::string RoomController::GetRoleNameFromNumber(int roleNumber) {
 }
 
 void RoomController::RPC_CreatePlayer() {
+  net::RoomClient* client = Client();
+  // While the room hands over what it kept, this peer's own pawn may still be on its way (a page
+  // that rejoins its seat): the pawn is made, or taken back, once everything has arrived.
+  if (client && client->CatchingUp()) {
+    pawnCreationPending_ = true;
+    return;
+  }
+  if (players::PlayerAttributes* own = OwnPawn()) {
+    own->playerName = playerName;
+    isAlreadyInGameBefore = true;
+    return;
+  }
   if (isRoomMaster) {
     CreatePawn("Master", 0);
   } else {
@@ -388,6 +422,13 @@ void RoomController::RPC_CreatePlayer() {
   isAlreadyInGameBefore = true;
 }
 
+players::PlayerAttributes* RoomController::OwnPawn() {
+  for (auto* record : GetScene().FindObjectsOfType<players::PlayerAttributes>(platform::FindInactive::Include)) {
+    if (record->pv && record->pv->IsMine() && !record->Object().IsDestroyed()) return record;
+  }
+  return nullptr;
+}
+
 void RoomController::CreatePawn(const std::string& templateName, int numberInRoom) {
   net::RoomClient* client = Client();
   net::NetIdentity* pawn =
@@ -407,7 +448,7 @@ void RoomController::OnSuccesfulReconnect() { Send("RPC_UnlockScreenAfterConnect
 void RoomController::RPC_UnlockScreenAfterConnected() {
   Show(lockWhenSomeoneDisconnect, false);
   flow::GameManager* gameManager = flow::GameManager::instance(GetApp());
-  if (gameManager && gameManager->isAlreadyEndSetup) gameManager->startClock = true;
+  if (gameManager && gameManager->isAlreadyEndSetup) gameManager->StartClock();
 }
 
 void RoomController::_OnCloseLockPanel() { Show(lockWhenSomeoneDisconnect, false); }

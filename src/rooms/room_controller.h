@@ -22,6 +22,10 @@ namespace wabah::net {
 class NetIdentity;
 }  // namespace wabah::net
 
+namespace wabah::players {
+class PlayerAttributes;
+}  // namespace wabah::players
+
 namespace wabah::rooms {
 
 // The one object that lives from the menu scene through the game scene. It answers the room
@@ -95,6 +99,8 @@ class RoomController : public platform::Component, public net::RoomListener {
   // The loading screen's line of progress: "Memuat… 0%" when it is shown, then how far the game
   // scene is prepared while its load waits ("Memuat… 100%" in the last frame before it).
   ComponentRef<platform::Text> loadingProgressText;
+  // On the facilitator's page: says that it holds the room again after being away.
+  ComponentRef<platform::Text> masterStatusText;
 
   // ---- operations ----
   void StartGame();
@@ -113,7 +119,8 @@ class RoomController : public platform::Component, public net::RoomListener {
   void _OnCloseLockPanel();
 
   // ---- room-wide actions ----
-  void RPC_SyncAllPlayer();
+  // `playersCountedByMaster`: the room master's `playersInRoom` (the role players) at the start.
+  void RPC_SyncAllPlayer(int32_t playersCountedByMaster);
   void RPC_LoadingScreen();
   void RPC_GetRandomizedRoleList(int32_t randomizedRoles);
   void RPC_GetRandomizedInfectionList(int32_t randomizedInfection);
@@ -126,6 +133,8 @@ class RoomController : public platform::Component, public net::RoomListener {
   void OnPlayerEnteredRoom(const net::Player& player) override;
   void OnPlayerLeftRoom(const net::Player& player, bool inactive) override;
   void OnLeftRoom() override;
+  void OnMasterClientSwitched(const net::Player& master) override;
+  void OnCaughtUp() override;
 
   // The loading screen's line for a share from 0 to 1: "Memuat… 42%", rounded down so that
   // 100% means done.
@@ -157,6 +166,8 @@ class RoomController : public platform::Component, public net::RoomListener {
   void Send(const std::string& name, net::ActionTarget target);
   void Send(const std::string& name, net::ActionTarget target, int32_t value);
   void CreatePawn(const std::string& templateName, int numberInRoom);
+  // The pawn this peer created, already in the scene (created before a reload and replayed).
+  players::PlayerAttributes* OwnPawn();
 
   net::NetIdentity* identity_ = nullptr;
   // Rows made by ListPlayers, paired with the names they appended: a row destroyed by
@@ -165,6 +176,8 @@ class RoomController : public platform::Component, public net::RoomListener {
   std::vector<platform::WeakRef<platform::SceneObject>> listingRows_;
   // The room master's "RPC_CreatePlayer" went out.
   bool createPlayerSent_ = false;
+  // The pawn waits for the end of what the room hands over on joining.
+  bool pawnCreationPending_ = false;
   platform::Signal<int>::ListenerId sceneLoadedListener_ = 0;
 };
 

@@ -126,6 +126,7 @@ void MenuSceneBuilder::Build(platform::App& app) const {
   controller.roles = config_.roles;
   controller.sortedInfectedCity = config_.sortedInfectedCity;
   controller.startingTime = config_.startingTime;
+  controller.masterStatusText = &AddText(controllerObject, "MasterStatusText", "");
   SceneObject& lockPanel = Panel(controllerObject, "LockPanel", false);
   controller.lockWhenSomeoneDisconnect = lockPanel.Ref();
   controller.whoIsDisconnected = &AddText(lockPanel, "LockPanelText", "");

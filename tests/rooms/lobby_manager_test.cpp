@@ -153,7 +153,7 @@ TEST_F(LobbyManagerRoomTest, AFailedCreationSaysWhyAndLeavesTheCreateRoomPanelFo
   EXPECT_TRUE(IsShown(budi, "RoomPanel"));
 }
 
-TEST_F(LobbyManagerRoomTest, ARandomJoinFindsAnOpenRoomOrSaysThereIsNoneAndNeverTouchesTheStoredName) {
+TEST_F(LobbyManagerRoomTest, ARandomJoinFindsAnOpenRoomOrSaysThereIsNoneAndTheSeatKeepsTheConfirmedName) {
   Peer& budi = AddPlayer("Budi");
   Press(budi, "RandomJoinButton");
   harness.Settle();
@@ -168,7 +168,8 @@ TEST_F(LobbyManagerRoomTest, ARandomJoinFindsAnOpenRoomOrSaysThereIsNoneAndNever
   harness.Settle();
   EXPECT_TRUE(budi.Room().InRoom());
   EXPECT_EQ(Listing(budi), (Lines{"0. Ana", "1. " + budi.Room().Nickname()}));
-  EXPECT_EQ(rooms::ReconnectAndRejoin::reconnectAndRejoin(budi.App())->roomNameTemp, "Earlier");
+  // A rejoin must name the room Budi is in, not one it typed before.
+  EXPECT_EQ(rooms::ReconnectAndRejoin::reconnectAndRejoin(budi.App())->roomNameTemp, "R");
 }
 
 TEST_F(LobbyManagerRoomTest, LeavingTheWaitingRoomClearsTheEntriesAndTheFields) {

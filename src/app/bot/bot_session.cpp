@@ -5,7 +5,7 @@
 #include <ostream>
 #include <thread>
 
-#include "app/bot/game_table.h"
+#include "flow/game_table.h"
 #include "app/cli/line_reader.h"
 #include "net/app_room_host.h"
 #include "net/native/web_socket_transport.h"
@@ -163,7 +163,7 @@ void BotSession::Choose(const BotCommand& command) {
 }
 
 void BotSession::PrintTable() {
-  std::optional<std::string> table = GameTableJson(*app_);
+  std::optional<std::string> table = flow::GameTableJson(*app_);
   if (!table) return Complain("table: the peer is not in the game scene");
   out_ << *table << std::endl;
 }

@@ -1,4 +1,6 @@
-#include "app/bot/game_table.h"
+#include "flow/game_table.h"
+
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
@@ -8,7 +10,7 @@
 #include "platform/app.h"
 #include "players/player_all.h"
 
-namespace wabah::bot {
+namespace wabah::flow {
 
 std::optional<std::string> GameTableJson(platform::App& app) {
   using Json = nlohmann::ordered_json;
@@ -39,8 +41,20 @@ std::optional<std::string> GameTableJson(platform::App& app) {
   }
   table["cities"] = std::move(cities);
   table["turn"] = {{"currentPlayerTurn", gm->currentPlayerTurn}};
-  table["clock"] = {{"startClock", gm->startClock}, {"isAlreadyEndSetup", gm->isAlreadyEndSetup}};
+  table["clock"] = {{"isAlreadyEndSetup", gm->isAlreadyEndSetup}, {"paused", gm->paused}};
   return table.dump();
 }
 
-}  // namespace wabah::bot
+std::string TableDigest(std::string_view tableJson) {
+  uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : tableJson) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string digest(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) digest[static_cast<size_t>(i)] = kHex[hash & 0xf];
+  return digest;
+}
+
+}  // namespace wabah::flow
