@@ -397,8 +397,10 @@ void RoomController::RPC_CreatePlayer() {
     return;
   }
   if (players::PlayerAttributes* own = OwnPawn()) {
+    // A page that took its seat back: its pawn was there all along, and the others wait for it.
     own->playerName = playerName;
     isAlreadyInGameBefore = true;
+    OnSuccesfulReconnect();
     return;
   }
   if (isRoomMaster) {

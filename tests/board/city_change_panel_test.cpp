@@ -312,9 +312,9 @@ TEST_F(CityChangePanelTest, TwoPeersAddingAYellowCubeToOneCityAtOnceBothSeeBothC
   harness.HoldOutbound(budi);
   Panel(ana)._OnYellowPlus();
   Panel(budi)._OnYellowPlus();
-  // Each sender has applied its own cube, not yet the other's.
-  EXPECT_EQ(City(ana, 1).yellowCube, 1);
-  EXPECT_EQ(City(budi, 1).yellowCube, 1);
+  // A sender's cube waits for the room's order like everyone else's.
+  EXPECT_EQ(City(ana, 1).yellowCube, 0);
+  EXPECT_EQ(City(budi, 1).yellowCube, 0);
   harness.ReleaseOutbound(budi);
   harness.ReleaseOutbound(ana);
   harness.Settle();

@@ -45,9 +45,13 @@ inline scenes::GameSceneConfig BuiltInGameConfig() {
 }
 
 // Registers both scenes on a peer and loads the menu, as the game's entry points do.
-inline void BuildScenes(platform::App& app, const scenes::MenuSceneConfig& menu) {
-  scenes::MenuSceneBuilder(
-      menu, {.serverUrl = "inproc://lobby", .regionHint = "", .nickname = "", .appVersion = "test"})
+// `userKey`: the key a page kept from before (empty: a new one).
+inline void BuildScenes(platform::App& app, const scenes::MenuSceneConfig& menu, const std::string& userKey = {}) {
+  scenes::MenuSceneBuilder(menu, {.serverUrl = "inproc://lobby",
+                                  .regionHint = "",
+                                  .nickname = "",
+                                  .appVersion = "test",
+                                  .userKey = userKey})
       .Register(app);
   scenes::GameSceneBuilder(BuiltInGameConfig()).Register(app, menu.multiplayerScene);
   app.LoadScene(scenes::MenuSceneBuilder::kSceneIndex);
@@ -159,7 +163,9 @@ class MenuRoomTest : public ::testing::Test {
  protected:
   // Read when each peer is added, so a test may change it before adding peers.
   scenes::MenuSceneConfig config = BuiltInMenuConfig();
-  harness::RoomHarness harness{[this](platform::App& app) { BuildScenes(app, config); }};
+  // The user key of the next peer added (a page that kept its seat); empty: a new one.
+  std::string nextUserKey;
+  harness::RoomHarness harness{[this](platform::App& app) { BuildScenes(app, config, nextUserKey); }};
 
   // A connected peer at the lobby's main panel.
   Peer& AddPlayer(const std::string& name) {

@@ -1,0 +1,254 @@
+// One table on every peer: players acting at the same moment, players who drop and come back
+// (with their scene kept, or on a fresh page), late joiners and the facilitator's absence, all
+// through the real menu and game scenes. Every peer's table text must match the others' byte for
+// byte.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "board/city_change_panel.h"
+#include "flow/game_manager.h"
+#include "flow/game_table.h"
+#include "players/player_all.h"
+#include "rooms/menu_room_fixture.h"
+
+namespace wabah::flow {
+namespace {
+
+using roomtest::Peer;
+
+constexpr int kJakarta = 0;
+constexpr int kBandung = 1;
+
+class OneTableTest : public roomtest::MenuRoomTest {
+ public:
+  // Ana (the facilitator), Budi and Citra (turn indices 0 and 1), at the table with Play pressed
+  // unless `pressPlay` is false.
+  std::vector<Peer*> StartedGame(bool pressPlay = true) {
+    auto peers = WaitingRoom({"Ana", "Budi", "Citra"});
+    roomtest::Press(*peers[0], "StartButton");
+    harness.Settle();
+    if (pressPlay) {
+      roomtest::Press(*peers[0], "EndSetupButton");
+      harness.Settle();
+    }
+    return peers;
+  }
+
+  static std::string TableOf(Peer& peer) { return GameTableJson(peer.App()).value_or("<no table>"); }
+  static GameManager& Manager(Peer& peer) { return *GameManager::instance(peer.App()); }
+  static board::CityChangePanel& Panel(Peer& peer) {
+    return *peer.App().GetScene().FindObjectOfType<board::CityChangePanel>();
+  }
+  static players::PlayerAll& Roster(Peer& peer) {
+    return *peer.App().GetScene().FindObjectOfType<players::PlayerAll>();
+  }
+
+  // What the city panel's cube control `press` does with `city` on show.
+  static void PressCube(Peer& peer, int city, void (board::CityChangePanel::*press)()) {
+    board::CityChangePanel& panel = Panel(peer);
+    panel.activeCity = panel.allCity.at(static_cast<size_t>(city));
+    (panel.*press)();
+  }
+
+  void ExpectOneTable(const std::vector<Peer*>& peers) {
+    const std::string reference = TableOf(*peers[0]);
+    for (Peer* peer : peers) EXPECT_EQ(TableOf(*peer), reference) << peer->Name() << " holds another table";
+  }
+
+  // Two peers act at once: each one's request is held until both are made, then the room gets
+  // them in the order given.
+  void AtOnce(Peer& first, const std::function<void()>& firstAct, Peer& second,
+              const std::function<void()>& secondAct) {
+    harness.HoldOutbound(first);
+    harness.HoldOutbound(second);
+    firstAct();
+    secondAct();
+    harness.ReleaseOutbound(first);
+    harness.ReleaseOutbound(second);
+    harness.Settle();
+  }
+
+  harness::RoomHarness& Harness() { return harness; }
+
+  // Dewi joins the game that is under way and must end with the same table.
+  Peer& LateJoiner() {
+    Peer& dewi = AddPlayer("Dewi");
+    JoinRoom(dewi, "Dewi", "R");
+    harness.Settle();
+    EXPECT_TRUE(InGameScene(dewi));
+    return dewi;
+  }
+};
+
+struct Race {
+  const char* what;
+  std::function<void(OneTableTest&, Peer& budi, Peer& citra)> run;
+};
+
+class RaceTest : public OneTableTest, public ::testing::WithParamInterface<int> {
+ public:
+  static const std::vector<Race>& Races() {
+    static const std::vector<Race> races = {
+        {"the same colour in two cities with one cube left",
+         [](OneTableTest& t, Peer& budi, Peer& citra) {
+           for (int i = 0; i < 23; ++i) PressCube(budi, kBandung + 1, &board::CityChangePanel::_OnYellowPlus);
+         t.Harness().Settle();
+         EXPECT_EQ(Roster(citra).amountYellowCube, 1);
+           t.AtOnce(citra, [&] { PressCube(citra, kBandung, &board::CityChangePanel::_OnYellowPlus); }, budi,
+                    [&] { PressCube(budi, kJakarta, &board::CityChangePanel::_OnYellowPlus); });
+         }},
+        {"a cube added and taken from an empty city",
+         [](OneTableTest& t, Peer& budi, Peer& citra) {
+           t.AtOnce(citra, [&] { PressCube(citra, kJakarta, &board::CityChangePanel::_OnRedMinus); }, budi,
+                    [&] { PressCube(budi, kJakarta, &board::CityChangePanel::_OnRedPlus); });
+         }},
+        {"a chosen turn against an end of turn",
+         [](OneTableTest& t, Peer& budi, Peer& citra) {
+           t.AtOnce(citra, [&] { Manager(citra).On_ChooseTurn(0); }, budi, [&] { Manager(budi).On_EndTurn(); });
+         }},
+        {"two chosen turns",
+         [](OneTableTest& t, Peer& budi, Peer& citra) {
+           t.AtOnce(budi, [&] { Manager(budi).On_ChooseTurn(1); }, citra, [&] { Manager(citra).On_ChooseTurn(0); });
+         }},
+    };
+    return races;
+  }
+};
+
+TEST_P(RaceTest, PlayersActingAtTheSameMomentEndWithOneTableOnEveryPeerAndOnALateJoiner) {
+  const Race& race = Races().at(static_cast<size_t>(GetParam()));
+  SCOPED_TRACE(race.what);
+  auto peers = StartedGame();
+  race.run(*this, *peers[1], *peers[2]);
+  ExpectOneTable(peers);
+  Peer& dewi = LateJoiner();
+  EXPECT_EQ(TableOf(dewi), TableOf(*peers[0])) << "the late joiner";
+  for (Peer* peer : harness.Peers()) {
+    const int turn = Manager(*peer).currentPlayerTurn;
+    EXPECT_TRUE(turn == 0 || turn == 1) << peer->Name() << " is at turn " << turn;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachRace, RaceTest, ::testing::Range(0, 4));
+
+TEST_F(OneTableTest, PlayAgainstPauseLeavesOneClockStateAndALateJoinerPausedToo) {
+  auto peers = StartedGame(false);
+  AtOnce(*peers[0], [&] { Manager(*peers[0]).EndSetup(); }, *peers[1], [&] { Manager(*peers[1]).StopStartClock(); });
+  ExpectOneTable(peers);
+  for (Peer* peer : peers) {
+    EXPECT_TRUE(Manager(*peer).paused) << peer->Name();
+    EXPECT_FALSE(Manager(*peer).startClock) << peer->Name() << "'s clock runs through the pause";
+    EXPECT_TRUE(roomtest::IsShown(*peer, "PlayButton")) << peer->Name() << " is offered Pause in a paused game";
+  }
+  Peer& dewi = LateJoiner();
+  EXPECT_EQ(TableOf(dewi), TableOf(*peers[0]));
+  EXPECT_FALSE(Manager(dewi).startClock) << "the late joiner's clock starts from the setup's end, not the pause";
+}
+
+TEST_F(OneTableTest, TheFacilitatorWhoDropsGivesTheRoomAwayAndTakesItBackWithNothingElseChanged) {
+  auto peers = StartedGame();
+  Peer& ana = *peers[0];
+  Peer& budi = *peers[1];
+  std::vector<std::vector<roomtest::PawnSeen>> pawnsBefore;
+  for (Peer* peer : peers) pawnsBefore.push_back(roomtest::Pawns(*peer));
+  harness.Drop(ana);
+  EXPECT_TRUE(budi.Room().IsMasterClient());
+  EXPECT_FALSE(roomtest::Controller(budi).isRoomMaster) << "Budi stays a role player";
+  EXPECT_TRUE(roomtest::IsShown(budi, "LockPanel"));
+  PressCube(budi, kJakarta, &board::CityChangePanel::_OnBluePlus);
+  harness.Settle();
+
+  ASSERT_TRUE(harness.Reconnect(ana));
+  ASSERT_TRUE(harness.Rejoin(ana, "R"));
+  EXPECT_TRUE(ana.Room().IsMasterClient());
+  EXPECT_TRUE(roomtest::Controller(ana).isRoomMaster);
+  EXPECT_EQ(roomtest::TextOf(ana, "MasterStatusText"), "Kamu kembali memegang ruang sebagai Pangarsa.");
+  for (size_t i = 0; i < peers.size(); ++i) {
+    Peer* peer = peers[i];
+    EXPECT_FALSE(roomtest::IsShown(*peer, "LockPanel")) << peer->Name();
+    EXPECT_EQ(roomtest::Pawns(*peer), pawnsBefore[i]) << peer->Name() << ": a role or a pawn changed";
+    EXPECT_EQ(roomtest::OwnPawns(*peer).size(), 1u) << peer->Name();
+  }
+  ExpectOneTable(peers);
+  EXPECT_EQ(Panel(ana).allCity[kJakarta]->blueCube, 1) << "the change made while Ana was away";
+  // The start ran once: one start sequence and one pawn per player in the room's log.
+  EXPECT_EQ(roomtest::LogLinesWith(ana, "You have joined the room.").size(), 2u);
+}
+
+// A scripted game in which Citra drops after the N-th table change and comes back: with its
+// scene kept (a resume) or on a fresh page with its seat (everything rebuilt).
+enum class Return { SceneKept, FreshPage };
+constexpr int kScriptSteps = 6;
+
+class DropAfterEachItemTest : public OneTableTest, public ::testing::WithParamInterface<std::tuple<int, Return>> {
+ protected:
+  void Step(int index, std::vector<Peer*>& peers) {
+    Peer& budi = *peers[1];
+    Peer& citra = *peers[2];
+    Peer& actor = index % 2 == 0 ? budi : citra;
+    Peer& player = citra.Room().InRoom() ? actor : budi;
+    switch (index) {
+      case 0: PressCube(player, kJakarta, &board::CityChangePanel::_OnYellowPlus); break;
+      case 1: PressCube(player, kBandung, &board::CityChangePanel::_OnBlackPlus); break;
+      case 2: Manager(player).On_EndTurn(); break;
+      case 3: PressCube(player, kJakarta, &board::CityChangePanel::_OnYellowMinus); break;
+      case 4: Manager(*peers[0]).StopStartClock(); break;
+      case 5: Manager(player).On_ChooseTurn(1); break;
+    }
+    harness.Settle();
+  }
+};
+
+TEST_P(DropAfterEachItemTest, TheReturningPeerHoldsTheSameTableWithOnePawnEachAndNoLockLeft) {
+  const auto [dropAfter, how] = GetParam();
+  // Citra's page keeps its key, as a browser tab does.
+  auto peers = WaitingRoom({"Ana", "Budi"});
+  nextUserKey = "citra-kept-seat-key-0001";
+  Peer& firstCitra = AddPlayer("Citra");
+  nextUserKey.clear();
+  JoinRoom(firstCitra, "Citra", "R");
+  peers.push_back(&firstCitra);
+  roomtest::Press(*peers[0], "StartButton");
+  harness.Settle();
+  roomtest::Press(*peers[0], "EndSetupButton");
+  harness.Settle();
+
+  for (int i = 0; i < kScriptSteps; ++i) {
+    if (i == dropAfter) harness.Drop(firstCitra);
+    Step(i, peers);
+  }
+  if (dropAfter == kScriptSteps) harness.Drop(firstCitra);
+
+  Peer* citra = &firstCitra;
+  if (how == Return::SceneKept) {
+    ASSERT_TRUE(harness.Reconnect(firstCitra));
+    ASSERT_TRUE(harness.Rejoin(firstCitra, "R"));
+  } else {
+    nextUserKey = "citra-kept-seat-key-0001";
+    citra = &AddPlayer("Citra on a new page");
+    nextUserKey.clear();
+    ASSERT_TRUE(harness.Rejoin(*citra, "R"));
+    harness.Settle();
+    peers[2] = citra;
+  }
+  EXPECT_TRUE(InGameScene(*citra));
+  ExpectOneTable(peers);
+  for (Peer* peer : peers) {
+    SCOPED_TRACE(peer->Name());
+    EXPECT_EQ(roomtest::Pawns(*peer).size(), 3u);
+    EXPECT_EQ(roomtest::OwnPawns(*peer).size(), 1u);
+    EXPECT_FALSE(roomtest::IsShown(*peer, "LockPanel"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryItemAndBothWaysBack, DropAfterEachItemTest,
+                         ::testing::Combine(::testing::Range(0, kScriptSteps + 1),
+                                            ::testing::Values(Return::SceneKept, Return::FreshPage)));
+
+}  // namespace
+}  // namespace wabah::flow
