@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "audio/sound_manager.h"
+#include "flow/table_check.h"
 #include "net/app_room_host.h"
 #include "net/net_identity.h"
 #include "net/room_client.h"
@@ -232,6 +233,7 @@ void GameManager::RPC_EndTurn() {
   ShowTurnIndicators();
   ShowCardOfTurn(currentPlayerTurn);
   RunEndOfTurnChecks();
+  if (TableCheck* check = tableCheck.Get()) check->Report();
   if (IsRoomMaster()) return;
   ApplyTurnView();
   SwitchMusicByTurn();

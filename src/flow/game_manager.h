@@ -34,6 +34,8 @@ class SoundManager;
 
 namespace wabah::flow {
 
+class TableCheck;
+
 // The scene configuration's values for the turn flow.
 struct GameManagerSettings {
   // Seconds from an end of turn (or of the setup) until `buttonNext` is shown.
@@ -117,6 +119,8 @@ class GameManager : public platform::Component {
   rooms::ComponentRef<rooms::RoomController> pr;
   rooms::ComponentRef<players::PlayerAll> pa;
   rooms::ComponentRef<audio::SoundManager> sm;
+  // Told at each end of turn, when every peer stands at the same item of the room's stream.
+  rooms::ComponentRef<TableCheck> tableCheck;
 
   // ---- operations ----
   // The room master's start control: plays `endTurn` here, then ends the setup for the room.

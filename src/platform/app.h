@@ -12,6 +12,7 @@
 #include "platform/pointer_dispatcher.h"
 #include "platform/prefab_library.h"
 #include "platform/random.h"
+#include "platform/seat_store.h"
 #include "platform/scene.h"
 #include "platform/scene_manager.h"
 #include "platform/service_registry.h"
@@ -67,6 +68,9 @@ class App {
 
   HttpClient& GetHttp() { return *http_; }
   void SetHttpClient(std::unique_ptr<HttpClient> http);
+  // Null unless the front end keeps seats across runs.
+  SeatStore* GetSeatStore() { return seatStore_.get(); }
+  void SetSeatStore(std::unique_ptr<SeatStore> store) { seatStore_ = std::move(store); }
 
   // Destroys every object, kept ones included, running OnDisable and OnDestroy, for a peer that
   // wants its components to say goodbye. Destroying the App alone skips those callbacks. Memory
@@ -84,6 +88,7 @@ class App {
   AudioPlayer music_;
   AudioPlayer effects_;
   std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<SeatStore> seatStore_;
   StaticRegistry statics_;
   std::function<void()> messagePump_;
   std::function<void()> draw_;

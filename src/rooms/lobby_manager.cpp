@@ -58,6 +58,20 @@ void LobbyManager::OnConnected() {
   Show(MainPanel, true);
   roomSize = 3;
   roomDifficulty = "easy";
+  TakeSeatBack();
+}
+
+void LobbyManager::TakeSeatBack() {
+  ReconnectAndRejoin* seat = ReconnectAndRejoin::reconnectAndRejoin(GetApp());
+  if (!seat || !seat->seatToTakeBack) return;
+  const std::string room = *seat->seatToTakeBack;
+  seat->seatToTakeBack.reset();
+  net::RoomClient* client = Client();
+  if (!client || !client->RejoinRoom(room)) return;
+  pending_ = Request::TakeSeatBack;
+  Show(MainPanel, false);
+  Show(joiningRoomScreen, true);
+  WriteLog("Taking the kept seat back in room " + room);
 }
 
 // ---- entries ------------------------------------------------------------------------------------
@@ -191,6 +205,15 @@ void LobbyManager::OnJoinRoomFailed(net::ErrorCode code, const std::string& mess
                        : "Gagal bergabung ke ruang acak. Silakan coba lagi.");
       WriteLog("Unable to join.");
       WriteLog(message);
+      return;
+    case Request::TakeSeatBack:
+      // The seat is gone (the game ended, or its time ran out): the lobby is there for a new one.
+      Show(joiningRoomScreen, false);
+      Show(MainPanel, true);
+      ShowFeedback("Kursimu di ruang sebelumnya sudah tidak ada. Buat ruang baru atau gabung ruang lain.");
+      WriteLog("Unable to take the kept seat back.");
+      WriteLog(message);
+      if (ReconnectAndRejoin* seat = ReconnectAndRejoin::reconnectAndRejoin(GetApp())) seat->ForgetStoredSeat();
       return;
     case Request::JoinByName:
     case Request::None:

@@ -82,9 +82,11 @@ class LobbyManager : public platform::Component, public net::RoomListener {
   void Start() override;
 
  private:
-  enum class Request : uint8_t { None, Create, JoinByName, JoinRandom };
+  enum class Request : uint8_t { None, Create, JoinByName, JoinRandom, TakeSeatBack };
 
   net::RoomClient* Client() const;
+  // A seat kept from an earlier run of this page is rejoined as soon as the lobby is connected.
+  void TakeSeatBack();
   // The nickname rule, applied before every create or join.
   void SetNickname();
   void ShowFeedback(std::string message);

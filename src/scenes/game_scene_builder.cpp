@@ -11,6 +11,7 @@
 #include "board/city_attribute.h"
 #include "board/city_change_panel.h"
 #include "flow/game_manager.h"
+#include "flow/table_check.h"
 #include "input/camera_movement.h"
 #include "input/gesture_detector.h"
 #include "net/net_identity.h"
@@ -25,6 +26,7 @@
 #include "platform/world_text.h"
 #include "players/player_all.h"
 #include "players/player_attributes.h"
+#include "rooms/connection_manager.h"
 #include "rooms/room_controller.h"
 #include "scenes/scene_view_ids.h"
 
@@ -586,6 +588,21 @@ void BuildGameManager(platform::Scene& scene, const BoardConfig* board, Board& b
       [&gm, card = roster.roleCard] { gm.ShowCard(card); });
 }
 
+// The check that every peer holds one table, and the way out of the game.
+void BuildTableCheckAndLeaving(platform::Scene& scene, Board& built) {
+  SceneObject& checkObject = scene.CreateObject("TableCheck");
+  auto& check = checkObject.AddComponent<flow::TableCheck>();
+  SceneObject& warning = Object(checkObject, "TablesDifferPanel", false);
+  check.warningPanel = warning.Ref();
+  check.warningText = &AddText(warning, "TablesDifferText");
+  AddButton(warning, "TablesDifferCloseButton", "Tutup", [&check] { check._OnCloseWarning(); });
+  if (built.gameManager) built.gameManager->tableCheck = &check;
+
+  SceneObject& leaving = scene.CreateObject("ConnectionManager");
+  auto& manager = leaving.AddComponent<rooms::ConnectionManager>();
+  AddButton(leaving, "LeaveGameButton", "Keluar dari permainan", [&manager] { manager.DisconnectPlayer(); });
+}
+
 }  // namespace
 
 GameSceneBuilder::GameSceneBuilder(GameSceneConfig config)
@@ -616,6 +633,7 @@ void GameSceneBuilder::Build(platform::App& app) const {
   BuildRoster(scene, board, built);
   BuildCityPanel(scene, board, built);
   BuildGameManager(scene, board, built);
+  BuildTableCheckAndLeaving(scene, built);
   if (board) {
     BuildCities(scene, *board, built);
     BuildPawnFigures(app, *board, built);

@@ -113,11 +113,28 @@ void MenuSceneBuilder::Build(platform::App& app) const {
   settings.maxPlayers = config_.maxPlayers;
   settings.multiplayerScene = config_.multiplayerScene;
 
-  auto& seat = scene.CreateObject("ReconnectAndRejoin").AddComponent<rooms::ReconnectAndRejoin>();
+  // ---- the seat memory and the connection watcher, whose panels stay over every scene ----
+  SceneObject& seatObject = scene.CreateObject("ReconnectAndRejoin");
+  auto& seat = seatObject.AddComponent<rooms::ReconnectAndRejoin>(config_.reconnect);
   seat.roomNameTemp = config_.roomNameTemp;
   seat.playerRoleNameTemp = config_.playerRoleNameTemp;
   seat.numberInRoomTemp = config_.numberInRoomTemp;
   seat.lastTownId = config_.lastTownId;
+  seat.textPing = &AddText(seatObject, "PingText", "");
+  SceneObject& errorPanel = Panel(seatObject, "ConnectionLostPanel", false);
+  AddText(errorPanel, "ConnectionLostText", "Koneksi terputus. Menyambung kembali\u2026");
+  seat.panelError = errorPanel.Ref();
+  SceneObject& backPanel = Panel(seatObject, "ConnectionBackPanel", false);
+  AddText(backPanel, "ConnectionBackText", "Tersambung kembali.");
+  auto withSeat = [&app](void (rooms::ReconnectAndRejoin::*call)()) {
+    return [&app, call] {
+      if (auto* current = rooms::ReconnectAndRejoin::reconnectAndRejoin(app)) (current->*call)();
+    };
+  };
+  // For a player whose pawn did not come back with it.
+  AddButton(backPanel, "InstantiatePawnButton", "Pasang pionku lagi", withSeat(&rooms::ReconnectAndRejoin::InstantiatePawn));
+  AddButton(backPanel, "ConnectionBackCloseButton", "Tutup", [&backPanel] { backPanel.SetActive(false); });
+  seat.panelConnected = backPanel.Ref();
 
   // ---- the room controller and its lock panel ----
   SceneObject& controllerObject = scene.CreateObject("RoomController");

@@ -27,7 +27,7 @@ ConfigResult<MenuSceneConfig> MenuSceneConfig::Parse(std::string_view text) {
   if (reader.Ok()) {
     reader.RejectUnknown(root, "",
                          {"delayStart", "maxPlayers", "multiplayerScene", "startingTime", "roles",
-                          "sortedInfectedCity", "seat"});
+                          "sortedInfectedCity", "reconnect", "seat"});
     reader.ReadBool(root, "", "delayStart", config.delayStart);
     reader.ReadInt(root, "", "maxPlayers", 2, 6, "must be a player count from 2 to 6", config.maxPlayers);
     reader.ReadInt(root, "", "multiplayerScene", 1, std::numeric_limits<int>::max(),
@@ -40,6 +40,15 @@ ConfigResult<MenuSceneConfig> MenuSceneConfig::Parse(std::string_view text) {
     if (reader.ReadIntList(root, "", "sortedInfectedCity", config.sortedInfectedCity) &&
         !IsOrderOf(config.sortedInfectedCity, rooms::RoomController::kInfectionCardCount)) {
       reader.Fail("sortedInfectedCity", "must list each infection card index 0 to 47 exactly once");
+    }
+    if (const auto* reconnect = reader.ReadObject(root, "", "reconnect")) {
+      reader.RejectUnknown(*reconnect, "reconnect",
+                           {"timeAmountForReconnect", "timeAmountForRejoin", "waitForReconnect", "waitForRejoin"});
+      reader.ReadPositiveFloat(*reconnect, "reconnect", "timeAmountForReconnect",
+                               config.reconnect.timeAmountForReconnect);
+      reader.ReadPositiveFloat(*reconnect, "reconnect", "timeAmountForRejoin", config.reconnect.timeAmountForRejoin);
+      reader.ReadNonNegativeFloat(*reconnect, "reconnect", "waitForReconnect", config.reconnect.waitForReconnect);
+      reader.ReadNonNegativeFloat(*reconnect, "reconnect", "waitForRejoin", config.reconnect.waitForRejoin);
     }
     if (const auto* seat = reader.ReadObject(root, "", "seat")) {
       reader.RejectUnknown(*seat, "seat",

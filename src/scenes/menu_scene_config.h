@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rooms/reconnect_and_rejoin.h"
 #include "scenes/scene_config.h"
 
 namespace wabah::scenes {
@@ -24,6 +25,8 @@ struct MenuSceneConfig {
   std::string playerRoleNameTemp;
   int numberInRoomTemp = 0;
   int lastTownId = 0;
+  // The reconnect watcher's intervals, in seconds.
+  rooms::ReconnectIntervals reconnect;
 
   // Reads and checks `text` as the content of menu_scene.json.
   static ConfigResult<MenuSceneConfig> Parse(std::string_view text);

@@ -66,13 +66,25 @@ bool ConfigReader::ReadInt(const Json& object, std::string_view path, std::strin
 
 bool ConfigReader::ReadPositiveFloat(const Json& object, std::string_view path, std::string_view key,
                                      float& out) {
+  return ReadSeconds(object, path, key, Zero::Refused, out);
+}
+
+bool ConfigReader::ReadNonNegativeFloat(const Json& object, std::string_view path, std::string_view key,
+                                        float& out) {
+  return ReadSeconds(object, path, key, Zero::Allowed, out);
+}
+
+bool ConfigReader::ReadSeconds(const Json& object, std::string_view path, std::string_view key, Zero zero,
+                               float& out) {
   const Json* value = Member(object, path, key);
   if (!value) return false;
-  static constexpr std::string_view kRule = "must be a number of seconds above 0";
-  if (!value->is_number()) return Fail(EntryName(path, key), kRule);
+  const std::string_view rule =
+      zero == Zero::Allowed ? "must be a number of seconds, 0 or more" : "must be a number of seconds above 0";
+  if (!value->is_number()) return Fail(EntryName(path, key), rule);
   const double seconds = value->get<double>();
-  if (!std::isfinite(seconds) || seconds <= 0 || seconds > std::numeric_limits<float>::max()) {
-    return Fail(EntryName(path, key), kRule);
+  const bool tooSmall = zero == Zero::Allowed ? seconds < 0 : seconds <= 0;
+  if (!std::isfinite(seconds) || tooSmall || seconds > std::numeric_limits<float>::max()) {
+    return Fail(EntryName(path, key), rule);
   }
   out = static_cast<float>(seconds);
   return true;

@@ -43,6 +43,7 @@ class ConfigReader {
   bool ReadInt(const Json& object, std::string_view path, std::string_view key, int minimum, int maximum,
                std::string_view rule, int& out);
   bool ReadPositiveFloat(const Json& object, std::string_view path, std::string_view key, float& out);
+  bool ReadNonNegativeFloat(const Json& object, std::string_view path, std::string_view key, float& out);
   bool ReadText(const Json& object, std::string_view path, std::string_view key, std::string& out);
   bool ReadIntList(const Json& object, std::string_view path, std::string_view key, std::vector<int>& out);
   // The member as an object or an array, for reading below it; null after an error.
@@ -63,6 +64,8 @@ class ConfigReader {
 
  private:
   const Json* Member(const Json& object, std::string_view path, std::string_view key);
+  enum class Zero : uint8_t { Allowed, Refused };
+  bool ReadSeconds(const Json& object, std::string_view path, std::string_view key, Zero zero, float& out);
 
   std::string fileName_;
   Json root_;

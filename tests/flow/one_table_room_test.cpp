@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -74,6 +77,12 @@ class OneTableTest : public roomtest::MenuRoomTest {
   }
 
   harness::RoomHarness& Harness() { return harness; }
+
+  // A dropped peer left to its reconnect watcher, which reconnects and rejoins by itself.
+  void ComeBack(Peer& peer) {
+    harness.AdvanceTime(std::chrono::seconds(8), std::chrono::milliseconds(500));
+    ASSERT_TRUE(peer.Room().InRoom()) << peer.Name() << " did not come back";
+  }
 
   // Dewi joins the game that is under way and must end with the same table.
   Peer& LateJoiner() {
@@ -163,8 +172,7 @@ TEST_F(OneTableTest, TheFacilitatorWhoDropsGivesTheRoomAwayAndTakesItBackWithNot
   PressCube(budi, kJakarta, &board::CityChangePanel::_OnBluePlus);
   harness.Settle();
 
-  ASSERT_TRUE(harness.Reconnect(ana));
-  ASSERT_TRUE(harness.Rejoin(ana, "R"));
+  ComeBack(ana);
   EXPECT_TRUE(ana.Room().IsMasterClient());
   EXPECT_TRUE(roomtest::Controller(ana).isRoomMaster);
   EXPECT_EQ(roomtest::TextOf(ana, "MasterStatusText"), "Kamu kembali memegang ruang sebagai Pangarsa.");
@@ -178,6 +186,25 @@ TEST_F(OneTableTest, TheFacilitatorWhoDropsGivesTheRoomAwayAndTakesItBackWithNot
   EXPECT_EQ(Panel(ana).allCity[kJakarta]->blueCube, 1) << "the change made while Ana was away";
   // The start ran once: one start sequence and one pawn per player in the room's log.
   EXPECT_EQ(roomtest::LogLinesWith(ana, "You have joined the room.").size(), 2u);
+}
+
+TEST_F(OneTableTest, ATableThatDriftsIsNamedOnTheFacilitatorsPageAtTheNextEndOfTurn) {
+  auto peers = StartedGame();
+  Peer& budi = *peers[1];
+  Manager(budi).On_EndTurn();
+  harness.Settle();
+  EXPECT_FALSE(roomtest::IsShown(*peers[0], "TablesDifferPanel")) << "one table so far";
+
+  // A change on Budi's copy alone, as no room-wide action makes it.
+  Panel(budi).activeCity = Panel(budi).allCity.at(kJakarta);
+  Panel(budi)._OnPlusBlackCube();
+  Manager(*peers[2]).On_EndTurn();
+  harness.Settle();
+  EXPECT_EQ(roomtest::TextOf(*peers[0], "TablesDifferText"),
+            "Meja permainan di perangkat Budi tidak sama dengan mejamu. Minta pemain itu memuat ulang halaman agar "
+            "mejanya disusun lagi.");
+  EXPECT_FALSE(roomtest::IsShown(budi, "TablesDifferPanel")) << "only the facilitator is warned";
+  EXPECT_EQ(roomtest::LogLinesWith(*peers[2], "differ from the others'").size(), 1u);
 }
 
 // A scripted game in which Citra drops after the N-th table change and comes back: with its
@@ -206,11 +233,14 @@ class DropAfterEachItemTest : public OneTableTest, public ::testing::WithParamIn
 
 TEST_P(DropAfterEachItemTest, TheReturningPeerHoldsTheSameTableWithOnePawnEachAndNoLockLeft) {
   const auto [dropAfter, how] = GetParam();
-  // Citra's page keeps its key, as a browser tab does.
+  // Citra's page keeps its key and its seat, as a browser tab does.
   auto peers = WaitingRoom({"Ana", "Budi"});
+  auto citrasTab = std::make_shared<std::optional<std::string>>();
   nextUserKey = "citra-kept-seat-key-0001";
+  nextSeatStorage = citrasTab;
   Peer& firstCitra = AddPlayer("Citra");
   nextUserKey.clear();
+  nextSeatStorage.reset();
   JoinRoom(firstCitra, "Citra", "R");
   peers.push_back(&firstCitra);
   roomtest::Press(*peers[0], "StartButton");
@@ -226,13 +256,13 @@ TEST_P(DropAfterEachItemTest, TheReturningPeerHoldsTheSameTableWithOnePawnEachAn
 
   Peer* citra = &firstCitra;
   if (how == Return::SceneKept) {
-    ASSERT_TRUE(harness.Reconnect(firstCitra));
-    ASSERT_TRUE(harness.Rejoin(firstCitra, "R"));
+    ComeBack(firstCitra);
   } else {
+    ASSERT_TRUE(citrasTab->has_value()) << "the tab kept no seat";
+    // The page is loaded again: it takes the seat back by itself.
     nextUserKey = "citra-kept-seat-key-0001";
-    citra = &AddPlayer("Citra on a new page");
-    nextUserKey.clear();
-    ASSERT_TRUE(harness.Rejoin(*citra, "R"));
+    nextSeatStorage = citrasTab;
+    citra = &harness.AddPeer("Citra on a new page");
     harness.Settle();
     peers[2] = citra;
   }

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "flow/game_manager.h"
@@ -159,13 +162,30 @@ inline Lines LogLinesWith(Peer& peer, const std::string& text) {
   return found;
 }
 
+// A seat store over a text that several "pages" of one player share, like a tab's storage.
+class SharedSeatStore final : public platform::SeatStore {
+ public:
+  explicit SharedSeatStore(std::shared_ptr<std::optional<std::string>> text) : text_(std::move(text)) {}
+  std::optional<std::string> Load() override { return *text_; }
+  void Save(std::string_view seat) override { *text_ = std::string(seat); }
+  void Clear() override { text_->reset(); }
+
+ private:
+  std::shared_ptr<std::optional<std::string>> text_;
+};
+
 class MenuRoomTest : public ::testing::Test {
  protected:
   // Read when each peer is added, so a test may change it before adding peers.
   scenes::MenuSceneConfig config = BuiltInMenuConfig();
   // The user key of the next peer added (a page that kept its seat); empty: a new one.
   std::string nextUserKey;
-  harness::RoomHarness harness{[this](platform::App& app) { BuildScenes(app, config, nextUserKey); }};
+  // The seat storage of the next peer added (a browser tab's), none when null.
+  std::shared_ptr<std::optional<std::string>> nextSeatStorage;
+  harness::RoomHarness harness{[this](platform::App& app) {
+    if (nextSeatStorage) app.SetSeatStore(std::make_unique<SharedSeatStore>(nextSeatStorage));
+    BuildScenes(app, config, nextUserKey);
+  }};
 
   // A connected peer at the lobby's main panel.
   Peer& AddPlayer(const std::string& name) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "menu_room_fixture.h"
 #include "rooms/multiplayer_settings.h"
 
@@ -58,6 +60,85 @@ TEST(SurvivingObjectsTest, AMenuSceneBuiltAgainBringsAFreshSeatAndControllerButK
     });
     EXPECT_EQ(count, 1) << name;
   }
+}
+
+// The reconnect watcher and leaving play, through the real menu and game scenes.
+class ConnectionWatchTest : public MenuRoomTest {
+ protected:
+  void Wait(std::chrono::milliseconds time) { harness.AdvanceTime(time, std::chrono::milliseconds(250)); }
+};
+
+TEST_F(ConnectionWatchTest, AtStartUpThePingShowsAndNeitherConnectionPanel) {
+  Peer& ana = AddPlayer("Ana");
+  harness.FrameAll();
+  EXPECT_FALSE(IsShown(ana, "ConnectionLostPanel"));
+  EXPECT_FALSE(IsShown(ana, "ConnectionBackPanel"));
+  EXPECT_EQ(TextOf(ana, "PingText").rfind("Ping : ", 0), 0u);
+}
+
+TEST_F(ConnectionWatchTest, ADropDuringPlayStopsTheClockAndTheWatcherBringsThePlayerBackForEveryone) {
+  auto peers = WaitingRoom({"Ana", "Budi", "Citra"});
+  Press(*peers[0], "StartButton");
+  harness.Settle();
+  Press(*peers[0], "EndSetupButton");
+  harness.Settle();
+  Peer& budi = *peers[1];
+  harness.Drop(budi);
+  EXPECT_TRUE(IsShown(budi, "ConnectionLostPanel"));
+  EXPECT_FALSE(flow::GameManager::instance(budi.App())->startClock);
+  for (Peer* peer : {peers[0], peers[2]}) EXPECT_TRUE(IsShown(*peer, "LockPanel")) << peer->Name();
+
+  Wait(std::chrono::seconds(8));
+  EXPECT_TRUE(budi.Room().InRoom());
+  EXPECT_FALSE(IsShown(budi, "ConnectionLostPanel"));
+  EXPECT_TRUE(IsShown(budi, "ConnectionBackPanel"));
+  for (Peer* peer : peers) {
+    EXPECT_FALSE(IsShown(*peer, "LockPanel")) << peer->Name();
+    EXPECT_TRUE(flow::GameManager::instance(peer->App())->startClock) << peer->Name();
+    EXPECT_EQ(OwnPawns(*peer).size(), 1u) << peer->Name();
+  }
+}
+
+TEST_F(ConnectionWatchTest, ADropInTheLobbyOnlyReconnects) {
+  auto peers = WaitingRoom({"Ana", "Budi"});
+  Peer& budi = *peers[1];
+  harness.Drop(budi);
+  Wait(std::chrono::seconds(10));
+  EXPECT_TRUE(budi.Room().IsConnected());
+  EXPECT_FALSE(budi.Room().InRoom()) << "a peer that has not played yet asks for no rejoin";
+}
+
+TEST_F(ConnectionWatchTest, LeavingPlayWhileConnectedLoadsTheMenuOnceTheConnectionIsGone) {
+  auto peers = WaitingRoom({"Ana", "Budi"});
+  Press(*peers[0], "StartButton");
+  harness.Settle();
+  Peer& budi = *peers[1];
+  Press(budi, "LeaveGameButton");
+  EXPECT_EQ(budi.App().GetSceneManager().CurrentIndex(), config.multiplayerScene) << "still connected";
+  harness.Settle();
+  EXPECT_EQ(budi.App().GetSceneManager().CurrentIndex(), 0);
+  EXPECT_TRUE(IsShown(budi, "ConnectingScreen") || IsShown(budi, "MainPanel"));
+  EXPECT_FALSE(rooms::RoomController::room(budi.App())->isAlreadyInGameBefore) << "a fresh controller";
+}
+
+TEST_F(ConnectionWatchTest, APawnMadeAgainByTheControlTakesTheSeatOrIsNothingOutsideARoom) {
+  Peer& loner = AddPlayer("Loner");
+  rooms::ReconnectAndRejoin::reconnectAndRejoin(loner.App())->InstantiatePawn();
+  EXPECT_TRUE(Pawns(loner).empty());
+
+  auto peers = WaitingRoom({"Ana", "Budi"});
+  Press(*peers[0], "StartButton");
+  harness.Settle();
+  Peer& ana = *peers[0];
+  for (auto* record : ana.App().GetScene().FindObjectsOfType<players::PlayerAttributes>()) {
+    if (record->pv->IsMine()) record->Object().Destroy();
+  }
+  harness.FrameAll();
+  rooms::ReconnectAndRejoin::reconnectAndRejoin(ana.App())->InstantiatePawn();
+  harness.Settle();
+  ASSERT_EQ(OwnPawns(ana).size(), 1u);
+  EXPECT_EQ(OwnPawns(ana)[0].name, "Master");
+  EXPECT_EQ(OwnPawns(ana)[0].numberInRoom, 0);
 }
 
 }  // namespace

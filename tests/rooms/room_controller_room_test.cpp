@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <algorithm>
 #include <memory>
 #include <ostream>
@@ -377,8 +379,9 @@ TEST_F(RoomControllerRoomTest, ADropDuringPlayLocksTheOthersWithoutRenumberingAn
   EXPECT_FALSE(IsShown(*peers[2], "LockPanel"));
   EXPECT_TRUE(IsShown(ana, "LockPanel"));
 
-  ASSERT_TRUE(harness.Reconnect(budi));
-  ASSERT_TRUE(harness.Rejoin(budi, "R"));
+  // The reconnect watcher brings the player back by itself.
+  harness.AdvanceTime(std::chrono::seconds(8), std::chrono::milliseconds(500));
+  ASSERT_TRUE(budi.Room().InRoom());
   for (Peer* peer : peers) EXPECT_FALSE(IsShown(*peer, "LockPanel")) << peer->Name();
   // The clock restarts only where the setup has ended.
   EXPECT_TRUE(flow::GameManager::instance(ana.App())->startClock);
@@ -422,8 +425,9 @@ TEST_F(RoomControllerRoomTest, ARoomMasterBackInItsRoomDuringPlayKeepsTheOrdersE
   // Both drop; Ana comes back first and is the room master again.
   harness.Drop(*peers[1]);
   harness.Drop(ana);
-  ASSERT_TRUE(harness.Reconnect(ana));
-  ASSERT_TRUE(harness.Rejoin(ana, "R"));
+  // The reconnect watcher brings the player back by itself.
+  harness.AdvanceTime(std::chrono::seconds(8), std::chrono::milliseconds(500));
+  ASSERT_TRUE(ana.Room().InRoom());
   ASSERT_TRUE(ana.Room().IsMasterClient());
   EXPECT_EQ(Controller(ana).roles, roles);
   EXPECT_EQ(Controller(ana).sortedInfectedCity, infection);

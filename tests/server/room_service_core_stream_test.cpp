@@ -391,15 +391,15 @@ TEST_F(RoomStreamTest, DigestsThatDifferForOneItemAreToldToTheRoomAndLoggedOnce)
   Send(bo, net::ReportTableDigest{1, "aaaa"});
   Send(cy, net::ReportTableDigest{1, "bbbb"});
   Send(ana, net::ReportTableDigest{1, "aaaa"});
-  EXPECT_EQ(output.Heard<net::TablesDiffer>(ana), (Lines{"TablesDiffer #1 3", "TablesDiffer #1 3"}))
-      << "against Bo alone nobody can tell; the master's digest decides";
+  EXPECT_EQ(output.Heard<net::TablesDiffer>(ana), (Lines{"TablesDiffer #1 3"}))
+      << "told once for the item, and the master's digest agrees on who differs";
   EXPECT_EQ(output.notices.size(), 1u);
   EXPECT_NE(output.notices[0].find("actors 3"), std::string::npos);
 
   Send(cy, net::ReportTableDigest{1, "aaaa"});
   Send(cy, net::ReportTableDigest{9, "aaaa"});
   Send(bo, net::ReportTableDigest{1, std::string(65, 'x')});
-  EXPECT_EQ(output.Heard<net::TablesDiffer>(ana).size(), 2u) << "agreeing again is no news";
+  EXPECT_EQ(output.Heard<net::TablesDiffer>(ana).size(), 1u) << "agreeing again is no news";
   EXPECT_EQ(RefusedCodes(cy), std::vector{ErrorCode::InvalidArgument});
   EXPECT_EQ(RefusedCodes(bo), std::vector{ErrorCode::TextTooLong});
   EXPECT_EQ(output.notices.size(), 1u);

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "net/wire_messages.h"
@@ -107,8 +108,10 @@ class Room {
   // Bookkeeping of the core's list of rooms a random join may pick from.
   bool listedJoinable = false;
   size_t joinableIndex = 0;
-  // The operator has been told once that this room's tables differ.
+  // The operator has been told once that this room's tables differ; the room was last told of
+  // these players' tables after this item.
   bool tablesDifferLogged = false;
+  std::pair<uint64_t, std::vector<net::ActorNumber>> toldDiffering;
 
  private:
   void RemoveActiveConnection(ConnectionId connection, TimePoint now);

@@ -624,6 +624,9 @@ struct RoomServiceCore::Impl {
     }
     auto differing = room.Digests().Report(report.sequence, connection.actor, report.digest, room.Master());
     if (!differing) return ReceiveResult::Handled();
+    // One word per item and set of players is enough.
+    if (room.toldDiffering == std::make_pair(report.sequence, *differing)) return ReceiveResult::Handled();
+    room.toldDiffering = {report.sequence, *differing};
     Broadcast(room.ActiveConnections(), net::TablesDiffer{report.sequence, *differing});
     if (!room.tablesDifferLogged) {
       room.tablesDifferLogged = true;
