@@ -588,7 +588,8 @@ void BuildGameManager(platform::Scene& scene, const BoardConfig* board, Board& b
       [&gm, card = roster.roleCard] { gm.ShowCard(card); });
 }
 
-// The check that every peer holds one table, and the way out of the game.
+// The check that every peer holds one table, and the way out of the game (in the band of the
+// camera's controls).
 void BuildTableCheckAndLeaving(platform::Scene& scene, Board& built) {
   SceneObject& checkObject = scene.CreateObject("TableCheck");
   auto& check = checkObject.AddComponent<flow::TableCheck>();
@@ -598,9 +599,9 @@ void BuildTableCheckAndLeaving(platform::Scene& scene, Board& built) {
   AddButton(warning, "TablesDifferCloseButton", "Tutup", [&check] { check._OnCloseWarning(); });
   if (built.gameManager) built.gameManager->tableCheck = &check;
 
-  SceneObject& leaving = scene.CreateObject("ConnectionManager");
-  auto& manager = leaving.AddComponent<rooms::ConnectionManager>();
-  AddButton(leaving, "LeaveGameButton", "Keluar dari permainan", [&manager] { manager.DisconnectPlayer(); });
+  // The way out sits in the band of the camera's controls.
+  auto& manager = built.hud->AddComponent<rooms::ConnectionManager>();
+  AddButton(*built.hud, "LeaveGameButton", "Keluar", [&manager] { manager.DisconnectPlayer(); });
 }
 
 }  // namespace
