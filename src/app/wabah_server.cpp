@@ -39,7 +39,6 @@ int main(int argc, char** argv) {
   settings.staticDir = DefaultStaticDir();
   settings.threads = std::max(1u, std::thread::hardware_concurrency());
   int64_t idleTimeoutMs = settings.idleTimeout.count();
-  int64_t writeDelayUs = settings.writeDelay.count();
 
   CLI::App app{"wabah-server: the Wabah room service (WebSocket on /ws) and the web client on one port"};
   app.add_option("--bind", settings.bindAddress, "Address to listen on")->capture_default_str();
@@ -55,10 +54,6 @@ int main(int argc, char** argv) {
                  "A connection silent this long is dropped (pinged halfway)")
       ->capture_default_str()
       ->check(CLI::Range(int64_t{100}, int64_t{86400000}));
-  app.add_option("--write-delay-us", writeDelayUs,
-                 "Longest wait of output for more output to the same connection, sent in one write")
-      ->capture_default_str()
-      ->check(CLI::Range(int64_t{0}, int64_t{100000}));
 
   app.add_option("--max-frame-bytes", limits.maxFrameBytes, "Largest frame a client may send")
       ->capture_default_str();
@@ -98,7 +93,6 @@ int main(int argc, char** argv) {
 
   CLI11_PARSE(app, argc, argv);
   settings.idleTimeout = std::chrono::milliseconds(idleTimeoutMs);
-  settings.writeDelay = std::chrono::microseconds(writeDelayUs);
 
   // Standard output carries only the "listening on" line, which scripts and tests read.
   spdlog::set_default_logger(spdlog::stderr_color_mt("wabah-server"));

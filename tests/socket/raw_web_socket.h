@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,27 @@ class RawWebSocket {
   }
   RawWebSocket(const RawWebSocket&) = delete;
   RawWebSocket& operator=(const RawWebSocket&) = delete;
+
+  // Reads one whole frame from the server; false on a timeout or a closed socket.
+  struct Frame {
+    uint8_t opcode = 0;
+    std::string payload;
+  };
+  bool ReadFrame(Frame& frame, int timeoutMs = 5000) {
+    std::string header;
+    if (!ReadExactly(header, 2, timeoutMs)) return false;
+    frame.opcode = static_cast<uint8_t>(header[0]) & 0x0f;
+    uint64_t length = static_cast<uint8_t>(header[1]) & 0x7f;
+    const size_t extra = length == 126 ? 2 : length == 127 ? 8 : 0;
+    if (extra > 0) {
+      std::string bytes;
+      if (!ReadExactly(bytes, extra, timeoutMs)) return false;
+      length = 0;
+      for (const char c : bytes) length = length << 8 | static_cast<uint8_t>(c);
+    }
+    frame.payload.clear();
+    return ReadExactly(frame.payload, static_cast<size_t>(length), timeoutMs);
+  }
 
   // Connects with a small receive buffer, so that unread data backs up on the server quickly,
   // and completes the upgrade handshake.
@@ -51,9 +73,12 @@ class RawWebSocket {
   }
 
   // One binary frame, masked as a client must (with a zero key, which leaves the bytes as they are).
-  bool SendBinary(const std::string& payload) {
+  bool SendBinary(const std::string& payload) { return SendFrame(0x2, payload); }
+
+  // Any frame: `opcode` with the final bit when `final`; masked with a zero key.
+  bool SendFrame(uint8_t opcode, const std::string& payload, bool final = true) {
     std::string frame;
-    frame.push_back(static_cast<char>(0x82));
+    frame.push_back(static_cast<char>((final ? 0x80 : 0) | opcode));
     if (payload.size() < 126) {
       frame.push_back(static_cast<char>(0x80 | payload.size()));
     } else if (payload.size() <= 0xffff) {
@@ -77,6 +102,18 @@ class RawWebSocket {
       const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
       if (n <= 0) return false;
       sent += static_cast<size_t>(n);
+    }
+    return true;
+  }
+
+  bool ReadExactly(std::string& out, size_t count, int timeoutMs) {
+    while (out.size() < count) {
+      pollfd wait{fd_, POLLIN, 0};
+      if (poll(&wait, 1, timeoutMs) <= 0) return false;
+      char bytes[4096];
+      const ssize_t n = recv(fd_, bytes, std::min(sizeof(bytes), count - out.size()), 0);
+      if (n <= 0) return false;
+      out.append(bytes, static_cast<size_t>(n));
     }
     return true;
   }

@@ -226,6 +226,87 @@ TEST_F(RoomServiceOverSockets, AllViaServerRunsInOneOrderOnEveryPeerForConcurren
   for (size_t i = 1; i < actions.size(); ++i) EXPECT_LT(actions[i - 1].sequence, actions[i].sequence);
 }
 
+// Connections are accepted on every thread in turn and follow their room to its thread; a room
+// left for another one on another thread takes them along again.
+TEST_F(RoomServiceOverSockets, PlayersFromEveryThreadShareOneOrderInARoomAndInTheNextOne) {
+  StartServer();
+  std::vector<SocketPeer*> players;
+  for (int i = 0; i < 6; ++i) players.push_back(Greeted("p" + std::to_string(i)));
+  ASSERT_TRUE(std::all_of(players.begin(), players.end(), [](auto* p) { return p != nullptr; }));
+  const auto playRound = [&](const std::string& action) {
+    for (int k = 0; k < 20; ++k) {
+      for (int32_t p = 0; p < 6; ++p) players[p]->Send(Action(action, ActionTarget::AllViaServer, {p, k}));
+    }
+    const auto count = [&](const SocketPeer& peer) {
+      const auto actions = peer.Actions();
+      return std::count_if(actions.begin(), actions.end(), [&](const auto& a) { return a.name == action; });
+    };
+    if (!PumpAll({players[0], players[1], players[2], players[3], players[4], players[5]}, [&] {
+          return std::all_of(players.begin(), players.end(), [&](auto* p) { return count(*p) == 120; });
+        }))
+      return false;
+    std::vector<std::vector<int32_t>> orders;
+    for (auto* player : players) {
+      std::vector<int32_t> order;
+      for (const auto& a : player->Actions())
+        if (a.name == action) order.push_back(IntArg(a, 0) * 100 + IntArg(a, 1));
+      orders.push_back(order);
+    }
+    return std::all_of(orders.begin(), orders.end(), [&](const auto& o) { return o == orders[0]; });
+  };
+
+  ASSERT_TRUE(players[0]->Create("first"));
+  for (int i = 1; i < 6; ++i) ASSERT_TRUE(players[i]->Join("first")) << i;
+  EXPECT_TRUE(playRound("RPC_First"));
+
+  // The last player opens a room on its own thread; the others leave and follow it there.
+  players[5]->Send(net::LeaveRoom{});
+  ASSERT_TRUE(players[5]->Next<net::LeftRoom>());
+  ASSERT_TRUE(players[5]->Create("second"));
+  for (int i = 0; i < 5; ++i) {
+    players[i]->Send(net::LeaveRoom{});
+    ASSERT_TRUE(players[i]->Next<net::LeftRoom>()) << i;
+    ASSERT_TRUE(players[i]->Join("second")) << i;
+  }
+  EXPECT_TRUE(playRound("RPC_Second"));
+}
+
+// WebSocket itself: a ping is answered with its payload, a message may come in fragments and
+// right behind the upgrade request, and a close is answered before the server ends the
+// connection.
+TEST_F(RoomServiceOverSockets, PingsFragmentsAndTheCloseHandshakeFollowTheWebSocketRules) {
+  StartServer();
+  RawWebSocket raw;
+  ASSERT_TRUE(raw.Open(server_->Port(), 1 << 16));
+  std::string hello;
+  net::AppendMessage(hello, net::ClientMessage{net::Hello{net::kProtocolVersion, NewUserKey(), "raw"}});
+  net::AppendMessage(hello, net::ClientMessage{net::Ping{7}});
+  ASSERT_TRUE(raw.SendFrame(0x2, hello.substr(0, 5), false));
+  ASSERT_TRUE(raw.SendFrame(0x9, "beat"));
+  ASSERT_TRUE(raw.SendFrame(0x0, hello.substr(5), true));
+
+  RawWebSocket::Frame frame;
+  ASSERT_TRUE(raw.ReadFrame(frame));
+  EXPECT_EQ(frame.opcode, 0xA);
+  EXPECT_EQ(frame.payload, "beat");
+  std::vector<net::ServerMessage> messages;
+  while (messages.size() < 2) {
+    ASSERT_TRUE(raw.ReadFrame(frame));
+    ASSERT_EQ(frame.opcode, 0x2);
+    ASSERT_FALSE(net::DecodeServerFrame(frame.payload, messages));
+  }
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<net::Welcome>(messages[0]));
+  ASSERT_TRUE(std::holds_alternative<net::Pong>(messages[1]));
+  EXPECT_EQ(std::get<net::Pong>(messages[1]).clientTimeUs, 7u);
+
+  ASSERT_TRUE(raw.SendFrame(0x8, std::string("\x03\xe8", 2)));
+  ASSERT_TRUE(raw.ReadFrame(frame));
+  EXPECT_EQ(frame.opcode, 0x8);
+  EXPECT_EQ(frame.payload, std::string("\x03\xe8", 2));
+  EXPECT_FALSE(raw.ReadFrame(frame, 2000)) << "the server closes the socket after the close";
+}
+
 TEST_F(RoomServiceOverSockets, LateJoinerGetsTheRetainedLogInOrderThenLiveTraffic) {
   StartServer();
   auto* master = Greeted("master");

@@ -91,7 +91,7 @@ void CoreShard::Close(ConnectionId connection, std::string_view reason) {
   if (found == sessions_.end()) return;
   spdlog::info("connection {} from {}: closed by the service: {}", connection, found->second->RemoteAddress(),
                reason);
-  found->second->CloseAfterFlush();
+  found->second->CloseAfterFlush(CloseCode::Normal);
 }
 
 }  // namespace wabah::server

@@ -7,7 +7,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <memory>
-#include <mutex>
+#include <span>
 #include <vector>
 
 #include "server/core/room_directory.h"
@@ -21,28 +21,26 @@ using LoopExecutor = boost::asio::io_context::executor_type;
 // executor of a plain tcp::socket.
 using LoopSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, LoopExecutor>;
 
-// One thread's event loop, with the shard of the same index. Everything on it runs on that one
-// thread, so nothing it owns alone needs a strand or a lock; other threads reach it by posting.
+// One thread's event loop, with the shard of the same index. A room lives in one shard, and
+// the connections of its players live on that shard's loop, so a room's traffic never leaves
+// its thread: nothing here needs a strand or a lock, and a thread with no work sleeps.
 //
-// Input for the shard comes as sessions to drain: the first one queued posts once to the loop,
-// and those queued before that post has run join it, so a busy loop is not woken per message.
+// Output is written when the loop has handled what was ready: the first session with output
+// posts one flush, which runs after the completions the loop has already taken in. Under load
+// a flush carries everything a round of reads produced, several messages per write; when idle
+// it runs at once, and nothing waits on a timer.
 //
 // The loop keeps its sessions' heartbeat: a session silent for half the idle timeout is pinged,
 // one silent for the whole of it is dropped. One sweep over them every quarter of the timeout
 // does for all of them what a timer per session, re-armed on every read, would.
-//
-// Sessions with output waiting are written together, `writeDelay` after the first of them had
-// something to send: the deliveries of one burst, from this thread's shard or from others,
-// leave as one frame and one write per session, and a thread that sends to this one wakes it
-// once per flush, not once per message. A write on a socket costs several microseconds of CPU;
-// a wait of a fraction of a millisecond costs a board game nothing.
 class EventLoop {
  public:
-  EventLoop(ShardIndex index, std::chrono::microseconds writeDelay, std::chrono::milliseconds idleTimeout);
+  EventLoop(ShardIndex index, std::chrono::milliseconds idleTimeout);
   ~EventLoop();
   EventLoop(const EventLoop&) = delete;
   EventLoop& operator=(const EventLoop&) = delete;
 
+  ShardIndex Index() const { return index_; }
   boost::asio::io_context& Io() { return io_; }
   LoopExecutor Executor() { return io_.get_executor(); }
 
@@ -51,21 +49,21 @@ class EventLoop {
   // Safe from any thread.
   void Stop();
   // Destroys every handler still queued, and what they own. Called for every loop before any
-  // loop is destroyed: a handler queued on one loop may own a socket of another.
+  // loop is destroyed: a handler queued on one loop may own a session moving to another.
   void Shutdown();
 
-  // Sessions whose heartbeat the loop keeps, from their first read until they are gone. Only on
-  // the loop's thread.
+  // Sessions whose heartbeat the loop keeps, while they live on it. Only on the loop's thread.
   void Watch(WebSocketSession& session);
   void Unwatch(WebSocketSession& session);
+  // The sessions living on the loop now. Only on the loop's thread.
+  std::span<WebSocketSession* const> Sessions() const { return watched_; }
 
-  // Runs `session`'s drain of its input on this loop's shard, after what the loop has queued
-  // already. From any thread.
-  void ScheduleDrain(std::shared_ptr<WebSocketSession> session);
-
-  // Writes `session`'s pending output with the next flush. From any thread; one that is not the
-  // loop's own posts to the loop when no flush is on its way yet.
+  // Writes `session`'s output with the loop's next flush. Only on the loop's thread.
   void ScheduleWrite(std::shared_ptr<WebSocketSession> session);
+
+  // Where a session reads its socket into: one buffer for the whole loop, so that an idle
+  // connection holds none. Only on the loop's thread.
+  std::span<char> ReadBuffer() { return readBuffer_; }
 
  private:
   // An io_context whose shutdown the loop may call ahead of its destruction.
@@ -74,36 +72,22 @@ class EventLoop {
     using io_context::shutdown;
   };
 
-  void RunDrains();
   void ArmSweep();
   void Sweep();
-  void ArmFlush();
   void Flush();
-  void WriteSome();
 
   Context io_;
   boost::asio::executor_work_guard<LoopExecutor> work_;
   const ShardIndex index_;
-  const std::chrono::microseconds writeDelay_;
   const std::chrono::milliseconds idleTimeout_;
   // Only on the loop's thread.
   boost::asio::steady_timer sweepTimer_;
   bool sweepArmed_ = false;
   std::vector<WebSocketSession*> watched_;
-  boost::asio::steady_timer flushTimer_;
-  bool flushArmed_ = false;
-  std::vector<std::shared_ptr<WebSocketSession>> local_;
-  std::vector<std::shared_ptr<WebSocketSession>> flushing_;
-  size_t flushed_ = 0;        // how many of `flushing_` have been written
-  bool writingSome_ = false;  // the rest of `flushing_` is posted for a later turn
-  std::vector<std::shared_ptr<WebSocketSession>> running_;  // the drains being run
-  // From other threads.
-  std::mutex drainMutex_;
-  std::vector<std::shared_ptr<WebSocketSession>> drains_;
-  bool drainsPosted_ = false;  // a run of the drains is on its way: later ones join it
-  std::mutex remoteMutex_;
-  std::vector<std::shared_ptr<WebSocketSession>> remote_;
-  bool remoteFlushBooked_ = false;  // the loop has been asked to arm its flush: later writes join it
+  bool flushPosted_ = false;
+  std::vector<std::shared_ptr<WebSocketSession>> dirty_;     // sessions with output for the next flush
+  std::vector<std::shared_ptr<WebSocketSession>> flushing_;  // the flush in progress
+  std::vector<char> readBuffer_;
 };
 
 }  // namespace wabah::server

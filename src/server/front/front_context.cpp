@@ -16,7 +16,7 @@ FrontContext::FrontContext(const ServerFrontSettings& settings)
   shards_.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
     loops_.push_back(
-        std::make_unique<EventLoop>(static_cast<ShardIndex>(i), settings.writeDelay, settings.idleTimeout));
+        std::make_unique<EventLoop>(static_cast<ShardIndex>(i), settings.idleTimeout));
     const uint64_t seed = (uint64_t{random()} << 32) ^ random();
     shards_.push_back(
         std::make_unique<CoreShard>(*this, static_cast<ShardIndex>(i), *loops_.back(), directory_, seed));

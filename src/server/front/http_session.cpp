@@ -7,6 +7,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <chrono>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <string>
 #include <utility>
 
@@ -46,6 +48,16 @@ http::response<http::string_body> TextResponse(const http::request<http::string_
   if (request.method() != http::verb::head) response.body() = std::move(body);
   response.content_length(size);
   return response;
+}
+
+// The answer to a WebSocket key: the key and the protocol's fixed suffix, hashed and in base64.
+std::string AcceptKey(std::string_view key) {
+  const std::string text = std::string(key) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+  unsigned char encoded[4 * ((SHA_DIGEST_LENGTH + 2) / 3) + 1];
+  const int length = EVP_EncodeBlock(encoded, digest, SHA_DIGEST_LENGTH);
+  return std::string(reinterpret_cast<const char*>(encoded), static_cast<size_t>(length));
 }
 
 std::string_view PathOf(std::string_view target) {
@@ -126,10 +138,34 @@ void HttpSession::OnRequest(beast::error_code error) {
 }
 
 void HttpSession::Upgrade() {
+  const auto& request = parser_->get();
+  if (request[http::field::sec_websocket_version] != "13") {
+    auto response = TextResponse(request, http::status::upgrade_required, "WebSocket version 13 required\n");
+    response.set(http::field::sec_websocket_version, "13");
+    return Send(std::move(response));
+  }
+  // The key is 16 random bytes in base64.
+  const auto key = request[http::field::sec_websocket_key];
+  if (key.size() != 24) return Send(TextResponse(request, http::status::bad_request, "bad WebSocket key\n"));
+  auto answer = std::make_shared<std::string>(
+      "HTTP/1.1 101 Switching Protocols\r\nServer: wabah-server\r\nUpgrade: websocket\r\n"
+      "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
+      AcceptKey(std::string_view(key.data(), key.size())) + "\r\n\r\n");
+  stream_.expires_after(kRequestTimeout);
+  asio::async_write(stream_, asio::buffer(*answer),
+                    [self = shared_from_this(), answer](beast::error_code error, size_t) {
+                      if (!error) self->HandOver();
+                    });
+}
+
+void HttpSession::HandOver() {
   stream_.expires_never();
+  // Frames the client sent right behind its request are the session's first input.
+  const auto data = buffer_.cdata();
+  const std::string alreadyRead(static_cast<const char*>(data.data()), data.size());
   const ConnectionId id = front_.NextConnectionId();
   auto session = std::make_shared<WebSocketSession>(front_, stream_.release_socket(), id, thread_);
-  session->Start(parser_->release());
+  session->Start(alreadyRead);
 }
 
 void HttpSession::ServeMetrics() {

@@ -25,6 +25,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void ReadRequest();
   void OnRequest(boost::beast::error_code error);
   void Upgrade();
+  void HandOver();
   void ServeMetrics();
   template <class Response>
   void Send(Response response);

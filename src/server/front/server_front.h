@@ -19,8 +19,6 @@ struct ServerFrontSettings {
   std::string region = "local";
   unsigned threads = 1;  // also the number of core shards
   std::chrono::milliseconds idleTimeout{15000};
-  // How long output may wait to join other output to the same connection in one write.
-  std::chrono::microseconds writeDelay{250};
   ServiceLimits limits;
 };
 

@@ -4,11 +4,8 @@
 
 #include <algorithm>
 #include <boost/asio/post.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/websocket.hpp>
 #include <chrono>
-#include <cstdint>
-#include <iterator>
+#include <cstring>
 #include <utility>
 
 #include "net/wire_codec.h"
@@ -18,26 +15,40 @@ namespace wabah::server {
 namespace {
 
 namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
+using asio::ip::tcp;
 
-// Buffers above this size are given back once idle, so that one burst does not leave a
-// connection holding a large allocation.
+// Output buffers above this size are given back once written, so that one burst does not leave
+// a connection holding a large allocation.
 constexpr size_t kKeptBufferBytes = 8 * 1024;
-// One read appends at most this much, so a frame announcing a huge length cannot make the
-// session allocate it.
-constexpr size_t kReadChunkBytes = 16 * 1024;
+// `frame_` starts with this much room, where the frame's header goes once its length is known.
+constexpr size_t kHeaderRoom = 10;
+// Reads in one turn before the session waits for the socket again, so that one busy peer cannot
+// hold the loop.
+constexpr int kReadsPerTurn = 4;
+// How long a close may wait for the peer's answer, beyond the next sweep.
+constexpr auto kCloseWait = std::chrono::seconds(2);
 
 void ReleaseIfLarge(std::string& bytes) {
   if (bytes.capacity() > kKeptBufferBytes) std::string().swap(bytes);
 }
 
+size_t SkippedLimit(size_t frameLimit) {
+  // Messages a little over the limit are skipped with a refusal, and the connection goes on;
+  // one far over it ends the connection.
+  return frameLimit > SIZE_MAX / 64 ? SIZE_MAX : std::max<size_t>(frameLimit * 64, 1 << 20);
+}
+
 }  // namespace
 
-WebSocketSession::WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex home)
-    : front_(front), ws_(std::move(socket)), id_(id), home_(home), shard_(home) {
-  beast::error_code error;
-  remote_ = ws_.next_layer().remote_endpoint(error);
+WebSocketSession::WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex loop)
+    : front_(front),
+      socket_(std::move(socket)),
+      id_(id),
+      loop_(loop),
+      frames_(front.Settings().limits.maxFrameBytes, SkippedLimit(front.Settings().limits.maxFrameBytes)) {
+  boost::system::error_code error;
+  remote_ = socket_->remote_endpoint(error);
+  socket_->non_blocking(true, error);
 }
 
 WebSocketSession::~WebSocketSession() = default;
@@ -46,104 +57,131 @@ std::string WebSocketSession::RemoteAddress() const {
   return remote_.address().to_string() + ":" + std::to_string(remote_.port());
 }
 
-void WebSocketSession::Start(Request request) {
-  const auto& settings = front_.Settings();
-  // The stream times the handshakes only; the home loop keeps the heartbeat of the open
-  // connection (see CheckHeartbeat), sparing a timer reset on every read.
-  websocket::stream_base::timeout timeout;
-  timeout.handshake_timeout = std::chrono::seconds(10);
-  timeout.idle_timeout = websocket::stream_base::none();
-  timeout.keep_alive_pings = false;
-  ws_.set_option(timeout);
-  // A ping or pong from the peer proves it alive as well as data does.
-  ws_.control_callback([this](websocket::frame_type, beast::string_view) { Heard(); });
-  ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
-    response.set(beast::http::field::server, "wabah-server");
-    response.set("Cross-Origin-Opener-Policy", "same-origin");
-    response.set("Cross-Origin-Embedder-Policy", "require-corp");
-  }));
-  // Frames over the limit are read in chunks and thrown away, so the connection survives them
-  // with a refusal; only a sender that streams far beyond the limit is cut off by the stream.
-  const size_t frameLimit = settings.limits.maxFrameBytes;
-  ws_.read_message_max(frameLimit > SIZE_MAX / 64 ? 0 : std::max<size_t>(frameLimit * 64, 1 << 20));
-  ws_.auto_fragment(false);
-  ws_.binary(true);
+EventLoop& WebSocketSession::Loop() const { return front_.Loop(loop_); }
 
-  auto owned = std::make_unique<Request>(std::move(request));
-  auto& ref = *owned;
-  ws_.async_accept(ref, [self = shared_from_this(), owned = std::move(owned)](beast::error_code error) {
-    self->OnAccept(error);
+CoreShard& WebSocketSession::Shard() const { return front_.Shard(loop_); }
+
+void WebSocketSession::Start(std::string_view alreadyRead) {
+  front_.Metrics().ConnectionOpened();
+  Heard();
+  Loop().Watch(*this);
+  Shard().Attach(shared_from_this());
+  Shard().Core().Open(id_, std::chrono::steady_clock::now());
+  TakeBytes(alreadyRead);
+  HandleInput();
+  if (readState_ == ReadState::Reading) ArmRead();
+}
+
+// ---- reading ------------------------------------------------------------------------------------
+
+void WebSocketSession::ArmRead() {
+  socket_->async_wait(tcp::socket::wait_read,
+                      [self = shared_from_this()](boost::system::error_code error) { self->OnReadable(error); });
+}
+
+void WebSocketSession::OnReadable(boost::system::error_code error) {
+  if (readState_ == ReadState::Done) return;
+  if (error) return Finish();
+  const auto buffer = Loop().ReadBuffer();
+  for (int turn = 0; turn < kReadsPerTurn; ++turn) {
+    const size_t got = socket_->read_some(asio::buffer(buffer.data(), buffer.size()), error);
+    if (error == asio::error::would_block) break;
+    if (error) return Finish();  // closed by the peer, or broken
+    Heard();
+    TakeBytes(std::string_view(buffer.data(), got));
+    HandleInput();
+    if (readState_ != ReadState::Reading && readState_ != ReadState::Closing) return;
+    // A read that did not fill the buffer took everything there was.
+    if (got < buffer.size()) break;
+  }
+  frames_.Trim();
+  ArmRead();
+}
+
+void WebSocketSession::TakeBytes(std::string_view bytes) {
+  using Kind = WebSocketFrameReader::EventKind;
+  frames_.Feed(bytes, [this](const WebSocketFrameReader::Event& event) {
+    switch (event.kind) {
+      case Kind::Message:
+        TakeMessage(event.payload);
+        break;
+      case Kind::Text: {
+        auto& item = input_.emplace_back();
+        item.badFrame = true;
+        item.code = net::ErrorCode::MalformedMessage;
+        item.reason = "text frame; the room service takes binary frames";
+        break;
+      }
+      case Kind::Oversized: {
+        auto& item = input_.emplace_back();
+        item.badFrame = true;
+        item.code = net::ErrorCode::FrameTooLarge;
+        item.reason = "frame of " + std::to_string(event.size) + " bytes is over the limit of " +
+                      std::to_string(front_.Settings().limits.maxFrameBytes);
+        break;
+      }
+      case Kind::Ping:
+        if (readState_ == ReadState::Reading) AppendControl(WebSocketOpcode::Pong, event.payload);
+        break;
+      case Kind::Pong:
+        break;
+      case Kind::Close:
+        // The peer's close: answered (unless it answers ours), then the connection ends.
+        if (readState_ == ReadState::Closing) {
+          readState_ = ReadState::Stopped;
+          if (writeState_ == WriteState::Idle || writeState_ == WriteState::Shut) FinishLater();
+        } else {
+          StopReading(CloseCode::Normal);
+        }
+        break;
+      case Kind::ProtocolError:
+        spdlog::info("connection {} from {}: broken WebSocket framing: {}", id_, RemoteAddress(), event.payload);
+        StopReading(static_cast<CloseCode>(event.closeCode));
+        break;
+    }
+    return true;
   });
 }
 
-void WebSocketSession::OnAccept(beast::error_code error) {
-  if (error) {
-    spdlog::debug("connection {} from {}: handshake failed: {}", id_, RemoteAddress(), error.message());
-    return;
+void WebSocketSession::TakeMessage(std::string_view payload) {
+  decoded_.clear();
+  const auto failure = net::DecodeClientFrame(payload, decoded_);
+  for (auto& message : decoded_) input_.emplace_back().message = std::move(message);
+  if (failure) {
+    auto& item = input_.emplace_back();
+    item.badFrame = true;
+    item.code = failure->code;
+    item.reason = std::move(failure->reason);
   }
-  front_.Metrics().ConnectionOpened();
-  Heard();
-  front_.Loop(home_).Watch(*this);
-  readBatch_.push_back(Inbound::Of(Inbound::Kind::Open));
-  Submit();
-  ReadNext();
 }
 
-void WebSocketSession::ReadNext() {
-  const size_t limit = front_.Settings().limits.maxFrameBytes;
-  size_t room = kReadChunkBytes;
-  if (!discarding_)
-    room = std::clamp<size_t>(limit + 1 - std::min(limit, buffer_.size()), 1, kReadChunkBytes);
-  ws_.async_read_some(buffer_, room,
-                      [self = shared_from_this()](beast::error_code error, size_t) { self->OnRead(error); });
-}
-
-void WebSocketSession::OnRead(beast::error_code error) {
-  if (error) return Gone();
-  Heard();
-  const size_t limit = front_.Settings().limits.maxFrameBytes;
-  if (!discarding_ && buffer_.size() > limit) discarding_ = true;
-  if (discarding_) {
-    discardedBytes_ += buffer_.size();
-    buffer_.clear();
-  }
-  if (ws_.is_message_done()) TakeFrame();
-  ReadNext();
-}
-
-void WebSocketSession::TakeFrame() {
-  if (discarding_) {
-    auto refusal = Inbound::Of(Inbound::Kind::BadFrame);
-    refusal.code = net::ErrorCode::FrameTooLarge;
-    refusal.reason = "frame of " + std::to_string(discardedBytes_) + " bytes is over the limit of " +
-                     std::to_string(front_.Settings().limits.maxFrameBytes);
-    readBatch_.push_back(std::move(refusal));
-    discarding_ = false;
-    discardedBytes_ = 0;
-  } else if (ws_.got_text()) {
-    auto refusal = Inbound::Of(Inbound::Kind::BadFrame);
-    refusal.code = net::ErrorCode::MalformedMessage;
-    refusal.reason = "text frame; the room service takes binary frames";
-    readBatch_.push_back(std::move(refusal));
-  } else {
-    const auto data = buffer_.cdata();
-    decoded_.clear();
-    const auto failure = net::DecodeClientFrame(
-        std::string_view(static_cast<const char*>(data.data()), data.size()), decoded_);
-    for (auto& message : decoded_) {
-      auto& item = readBatch_.emplace_back();
-      item.message = std::move(message);
+void WebSocketSession::HandleInput() {
+  if (input_.empty()) return;
+  // Input that arrives while closing is not the core's any more.
+  if (readState_ != ReadState::Reading) return input_.clear();
+  auto& shard = Shard();
+  auto& core = shard.Core();
+  const auto now = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < input_.size(); ++i) {
+    Inbound& item = input_[i];
+    if (item.badFrame) {
+      core.RefuseFrame(id_, item.code, item.reason);
+      continue;
     }
-    if (failure) {
-      auto refusal = Inbound::Of(Inbound::Kind::BadFrame);
-      refusal.code = failure->code;
-      refusal.reason = std::move(failure->reason);
-      readBatch_.push_back(std::move(refusal));
+    const auto result = core.Receive(id_, item.message, now);
+    if (readState_ != ReadState::Reading) break;  // the core closed the connection
+    if (result.kind != ReceiveResult::Kind::Routed || result.shard == loop_) continue;
+    if (result.shard >= front_.ShardCount() || item.hops >= front_.ShardCount()) {
+      spdlog::error("connection {}: message routed to shard {} after {} moves; dropped", id_, result.shard,
+                    item.hops);
+      continue;
     }
+    ++item.hops;
+    // The routed message and everything after it go with the session to the room's shard.
+    input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(i));
+    return BeginMove(result.shard);
   }
-  buffer_.clear();
-  if (buffer_.capacity() > kKeptBufferBytes) buffer_.shrink_to_fit();
-  Submit();
+  input_.clear();
 }
 
 void WebSocketSession::Heard() {
@@ -151,225 +189,244 @@ void WebSocketSession::Heard() {
   pingedSinceHeard_ = false;
 }
 
-void WebSocketSession::CheckHeartbeat(std::chrono::steady_clock::time_point now,
-                                      std::chrono::milliseconds idleTimeout) {
-  if (gone_ || silenced_) return;
-  const auto silence = now - lastHeard_;
-  if (silence >= idleTimeout) {
-    silenced_ = true;
-    spdlog::info("connection {} from {}: no heartbeat answer, dropped", id_, RemoteAddress());
-    return Abort();  // the pending read ends, and the connection is gone
-  }
-  // One ping at a time: the stream holds a single waiting ping.
-  if (silence < idleTimeout / 2 || pingedSinceHeard_ || pingInFlight_) return;
-  pingedSinceHeard_ = pingInFlight_ = true;
-  ws_.async_ping({}, [self = shared_from_this()](beast::error_code) { self->pingInFlight_ = false; });
+// ---- moving to another loop ---------------------------------------------------------------------
+
+void WebSocketSession::BeginMove(ShardIndex target) {
+  readState_ = ReadState::Moving;
+  moveTarget_ = target;
+  movingState_ = Shard().Core().Detach(id_);
+  Loop().Unwatch(*this);
+  auto self = shared_from_this();
+  Shard().Forget(id_);
+  // A socket can change loops only with nothing waiting on it: output already booked leaves
+  // from here first, and the end of that write posts the move.
+  if (writeState_ == WriteState::Idle || writeState_ == WriteState::Shut) PostMove();
 }
 
-void WebSocketSession::Gone() {
-  if (gone_) return;
-  gone_ = true;
-  front_.Loop(home_).Unwatch(*this);
-  {
-    std::lock_guard lock(outboundMutex_);
-    outputClosed_ = true;
-  }
-  front_.Metrics().ConnectionClosed();
-  readBatch_.push_back(Inbound::Of(Inbound::Kind::Gone));
-  Submit();
-  beast::error_code ignored;
-  ws_.next_layer().close(ignored);
+// The move runs as a handler of its own, so that nothing on this thread touches the session
+// once the target loop has it.
+void WebSocketSession::PostMove() {
+  asio::post(Loop().Executor(), [self = shared_from_this()] { self->Move(); });
 }
 
-void WebSocketSession::Submit() {
-  if (readBatch_.empty()) return;
-  ShardIndex target = 0;
-  {
-    std::lock_guard lock(inboundMutex_);
-    // Swapping rather than copying hands the vectors' storage around instead of allocating.
-    if (inbound_.empty()) {
-      inbound_.swap(readBatch_);
-    } else {
-      inbound_.insert(inbound_.end(), std::make_move_iterator(readBatch_.begin()),
-                      std::make_move_iterator(readBatch_.end()));
-    }
-    readBatch_.clear();
-    if (draining_) return;
-    draining_ = true;
-    target = shard_;
-  }
-  // The home thread runs its own shard: the core takes the input at once, without a hand-off.
-  if (target == home_) return Drain(front_.Shard(target));
-  front_.Loop(target).ScheduleDrain(shared_from_this());
-}
-
-void WebSocketSession::DrainOn(ShardIndex shard) { Drain(front_.Shard(shard)); }
-
-// Runs on `shard`'s thread. Only one drain per session is posted or running at a time, so the
-// connection's messages reach the cores in the order they were read, even across a move to
-// another shard.
-void WebSocketSession::Drain(CoreShard& shard) {
-  {
-    std::lock_guard lock(inboundMutex_);
-    drainBatch_.swap(inbound_);
-  }
-  auto& core = shard.Core();
-  const auto now = std::chrono::steady_clock::now();
-  for (size_t i = 0; i < drainBatch_.size(); ++i) {
-    Inbound& item = drainBatch_[i];
-    switch (item.kind) {
-      case Inbound::Kind::Open:
-        shard.Attach(shared_from_this());
-        core.Open(id_, now);
-        break;
-      case Inbound::Kind::BadFrame:
-        core.RefuseFrame(id_, item.code, item.reason);
-        break;
-      case Inbound::Kind::Gone:
-        core.Drop(id_, now);
-        shard.Forget(id_);
-        drainBatch_.clear();
-        {
-          std::lock_guard lock(inboundMutex_);
-          inbound_.clear();
-          draining_ = false;
-        }
-        return;
-      case Inbound::Kind::Message: {
-        const auto result = core.Receive(id_, item.message, now);
-        if (result.kind != ReceiveResult::Kind::Routed || result.shard == shard.Index()) break;
-        if (result.shard >= front_.ShardCount() || item.hops >= front_.ShardCount()) {
-          spdlog::error("connection {}: message routed to shard {} after {} moves; dropped", id_,
-                        result.shard, item.hops);
-          break;
-        }
-        ++item.hops;
-        auto state = core.Detach(id_);
-        shard.Forget(id_);
-        auto& next = front_.Shard(result.shard);
-        {
-          // The routed message and everything after it go to the new shard, ahead of newer input.
-          std::lock_guard lock(inboundMutex_);
-          inbound_.insert(inbound_.begin(),
-                          std::make_move_iterator(drainBatch_.begin() + static_cast<std::ptrdiff_t>(i)),
-                          std::make_move_iterator(drainBatch_.end()));
-          shard_ = next.Index();
-        }
-        drainBatch_.clear();
-        asio::post(next.Executor(), [self = shared_from_this(), &next, state = std::move(state)]() mutable {
-          next.Attach(self);
-          next.Core().Attach(self->id_, std::move(state));
-          self->Drain(next);
-        });
-        return;
-      }
-    }
-  }
-  drainBatch_.clear();
-  {
-    std::lock_guard lock(inboundMutex_);
-    if (inbound_.empty()) {
-      draining_ = false;
-      return;
-    }
-  }
-  // More input arrived meanwhile: let other work on this thread run first.
-  front_.Loop(shard.Index()).ScheduleDrain(shared_from_this());
-}
-
-void WebSocketSession::Enqueue(std::string_view encodedMessages, CoreShard& shard) {
-  bool startWrite = false;
-  bool overflow = false;
-  size_t queued = 0;
-  {
-    std::lock_guard lock(outboundMutex_);
-    if (outputClosed_ || closeRequested_) return;
-    queued = pending_.size() + outgoing_.size() + encodedMessages.size();
-    if (queued > front_.Settings().limits.sendQueueBytes) {
-      overflow = true;
-      outputClosed_ = true;
-      std::string().swap(pending_);
-    } else {
-      pending_.append(encodedMessages);
-      if (!writing_) startWrite = writing_ = true;
-    }
-  }
-  if (overflow) {
-    shard.ReportRefusal(*this, net::ErrorCode::SendQueueFull,
-                        "send queue of " + std::to_string(queued) + " bytes is over the limit of " +
-                            std::to_string(front_.Settings().limits.sendQueueBytes) +
-                            "; slow reader dropped");
-    asio::post(ws_.get_executor(), [self = shared_from_this()] { self->Abort(); });
+void WebSocketSession::Move() {
+  boost::system::error_code error;
+  const int descriptor = socket_->release(error);
+  socket_.reset();
+  auto& target = front_.Loop(moveTarget_);
+  if (error) {
+    spdlog::error("connection {}: cannot move its socket: {}", id_, error.message());
+    readState_ = ReadState::Done;
+    front_.Metrics().ConnectionClosed();
+    asio::post(target.Executor(), [self = shared_from_this(), state = std::move(movingState_)]() mutable {
+      auto& shard = self->front_.Shard(self->moveTarget_);
+      shard.Core().Attach(self->id_, std::move(state));
+      shard.Core().Drop(self->id_, std::chrono::steady_clock::now());
+    });
     return;
   }
-  // The first message books a write with the home loop's next flush; every message the cores
-  // deliver until then joins the same frame.
-  if (startWrite) front_.Loop(home_).ScheduleWrite(shared_from_this());
-}
-
-void WebSocketSession::WritePending() {
-  bool closeNow = false;
-  {
-    std::lock_guard lock(outboundMutex_);
-    if (pending_.empty() || outputClosed_) {
-      writing_ = false;
-      ReleaseIfLarge(pending_);
-      closeNow = closeRequested_ && !closeStarted_ && !outputClosed_;
-      if (closeNow) closeStarted_ = true;
-    } else {
-      outgoing_.swap(pending_);
-    }
-  }
-  if (outgoing_.empty()) {
-    if (closeNow) StartClose();
-    return;
-  }
-  ws_.async_write(asio::buffer(outgoing_),
-                  [self = shared_from_this()](beast::error_code error, size_t) { self->OnWritten(error); });
-}
-
-void WebSocketSession::OnWritten(beast::error_code error) {
-  {
-    std::lock_guard lock(outboundMutex_);
-    outgoing_.clear();
-    ReleaseIfLarge(outgoing_);
-    if (error) {
-      writing_ = false;
-      outputClosed_ = true;
-      return;  // the read side sees the broken connection and reports it gone
-    }
-  }
-  // What the cores delivered during the write goes out with the next flush; with nothing
-  // pending, that flush ends the write (or starts the close).
-  front_.Loop(home_).ScheduleWrite(shared_from_this());
-}
-
-void WebSocketSession::CloseAfterFlush() {
-  bool closeNow = false;
-  {
-    std::lock_guard lock(outboundMutex_);
-    if (closeRequested_ || outputClosed_) return;
-    closeRequested_ = true;
-    if (!writing_) closeNow = closeStarted_ = true;
-  }
-  if (closeNow) asio::post(ws_.get_executor(), [self = shared_from_this()] { self->StartClose(); });
-}
-
-void WebSocketSession::StartClose() {
-  ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) {
-    // The pending read ends once the peer answers the close (or the timeout runs out).
+  asio::post(target.Executor(), [self = shared_from_this(), descriptor, state = std::move(movingState_)]() mutable {
+    self->Arrive(descriptor, std::move(state));
   });
 }
 
-void WebSocketSession::Abort() {
-  beast::error_code ignored;
-  ws_.next_layer().cancel(ignored);
-  ws_.next_layer().close(ignored);
+void WebSocketSession::Arrive(int descriptor, ConnectionStatePtr state) {
+  loop_ = moveTarget_;
+  boost::system::error_code error;
+  socket_.emplace(Loop().Executor());
+  socket_->assign(remote_.protocol(), descriptor, error);
+  if (!error) socket_->non_blocking(true, error);
+  auto& shard = Shard();
+  shard.Attach(shared_from_this());
+  shard.Core().Attach(id_, std::move(state));
+  readState_ = ReadState::Reading;
+  Loop().Watch(*this);
+  if (error) {
+    spdlog::error("connection {}: cannot take its socket to loop {}: {}", id_, loop_, error.message());
+    return Finish();
+  }
+  if (writeState_ == WriteState::Shut) return Finish();  // dropped on the way
+  if (writeState_ == WriteState::Idle && (!frame_.empty() || output_.size() > written_)) Book();
+  HandleInput();
+  if (readState_ == ReadState::Reading) ArmRead();
+}
+
+// ---- writing ------------------------------------------------------------------------------------
+
+void WebSocketSession::Enqueue(std::string_view encodedMessages, CoreShard& shard) {
+  if (readState_ != ReadState::Reading || writeState_ == WriteState::Shut) return;
+  const size_t queued = frame_.size() + (output_.size() - written_) + encodedMessages.size();
+  if (queued > front_.Settings().limits.sendQueueBytes) {
+    writeState_ = WriteState::Shut;
+    shard.ReportRefusal(*this, net::ErrorCode::SendQueueFull,
+                        "send queue of " + std::to_string(queued) + " bytes is over the limit of " +
+                            std::to_string(front_.Settings().limits.sendQueueBytes) + "; slow reader dropped");
+    return FinishLater();
+  }
+  if (frame_.empty()) frame_.assign(kHeaderRoom, '\0');
+  frame_.append(encodedMessages);
+  Book();
+}
+
+void WebSocketSession::Book() {
+  if (writeState_ != WriteState::Idle) return;  // a flush or a blocked write will take it along
+  writeState_ = WriteState::Queued;
+  Loop().ScheduleWrite(shared_from_this());
+}
+
+// Puts the header in front of the messages of `frame_` and moves the frame to `output_`; when
+// `output_` holds nothing else, the frame becomes it without a copy.
+void WebSocketSession::Seal() {
+  if (frame_.size() <= kHeaderRoom) return;
+  const size_t payload = frame_.size() - kHeaderRoom;
+  std::string header;
+  AppendFrameHeader(header, WebSocketOpcode::Binary, payload);
+  const size_t start = kHeaderRoom - header.size();
+  std::memcpy(frame_.data() + start, header.data(), header.size());
+  if (written_ == output_.size()) {
+    output_.swap(frame_);
+    written_ = start;
+  } else {
+    output_.append(frame_, start, std::string::npos);
+  }
+  frame_.clear();
+  ReleaseIfLarge(frame_);
+}
+
+void WebSocketSession::AppendControl(WebSocketOpcode opcode, std::string_view payload) {
+  if (writeState_ == WriteState::Shut) return;
+  Seal();
+  if (written_ == output_.size()) {
+    output_.clear();
+    written_ = 0;
+  }
+  AppendFrameHeader(output_, opcode, payload.size());
+  output_.append(payload);
+  Book();
+}
+
+void WebSocketSession::WritePending() {
+  if (writeState_ != WriteState::Queued) return;
+  writeState_ = WriteState::Idle;
+  WriteOut();
+}
+
+void WebSocketSession::WriteOut() {
+  if (writeState_ == WriteState::Shut || !socket_) return;
+  Seal();
+  boost::system::error_code error;
+  while (written_ < output_.size()) {
+    const size_t sent =
+        socket_->write_some(asio::buffer(output_.data() + written_, output_.size() - written_), error);
+    if (error == asio::error::would_block) {
+      writeState_ = WriteState::Blocked;
+      socket_->async_wait(tcp::socket::wait_write,
+                          [self = shared_from_this()](boost::system::error_code waitError) {
+                            self->OnWritable(waitError);
+                          });
+      return;
+    }
+    if (error) {
+      // The read side sees the broken connection, unless it stopped reading already.
+      writeState_ = WriteState::Shut;
+      if (readState_ == ReadState::Stopped) FinishLater();
+      if (readState_ == ReadState::Moving) PostMove();
+      return;
+    }
+    written_ += sent;
+  }
+  output_.clear();
+  written_ = 0;
+  ReleaseIfLarge(output_);
+  writeState_ = WriteState::Idle;
+  if (readState_ == ReadState::Stopped) return Finish();
+  if (readState_ == ReadState::Moving) PostMove();
+}
+
+void WebSocketSession::OnWritable(boost::system::error_code error) {
+  if (writeState_ != WriteState::Blocked) return;
+  if (error) {
+    writeState_ = WriteState::Shut;
+    if (readState_ == ReadState::Stopped) Finish();
+    if (readState_ == ReadState::Moving) PostMove();
+    return;
+  }
+  writeState_ = WriteState::Idle;
+  WriteOut();
+}
+
+// ---- closing ------------------------------------------------------------------------------------
+
+void WebSocketSession::CloseAfterFlush(CloseCode code) {
+  if (readState_ != ReadState::Reading) return;
+  readState_ = ReadState::Closing;
+  closingSince_ = std::chrono::steady_clock::now();
+  input_.clear();
+  QueueClose(code);
+}
+
+void WebSocketSession::StopReading(CloseCode code) {
+  if (readState_ == ReadState::Stopped || readState_ == ReadState::Done) return;
+  const bool closeSent = readState_ == ReadState::Closing;
+  readState_ = ReadState::Stopped;
+  closingSince_ = std::chrono::steady_clock::now();
+  input_.clear();
+  if (!closeSent && writeState_ != WriteState::Shut) return QueueClose(code);
+  if (writeState_ == WriteState::Idle || writeState_ == WriteState::Shut) FinishLater();
+}
+
+void WebSocketSession::QueueClose(CloseCode code) {
+  if (writeState_ == WriteState::Shut) return;
+  Seal();
+  if (written_ == output_.size()) {
+    output_.clear();
+    written_ = 0;
+  }
+  AppendCloseFrame(output_, code);
+  Book();
+}
+
+void WebSocketSession::CheckHeartbeat(std::chrono::steady_clock::time_point now,
+                                      std::chrono::milliseconds idleTimeout) {
+  if (readState_ == ReadState::Done) return;
+  if (readState_ == ReadState::Closing || readState_ == ReadState::Stopped) {
+    if (now - closingSince_ >= kCloseWait) FinishLater();
+    return;
+  }
+  const auto silence = now - lastHeard_;
+  if (silence >= idleTimeout) {
+    spdlog::info("connection {} from {}: no heartbeat answer, dropped", id_, RemoteAddress());
+    writeState_ = WriteState::Shut;
+    return FinishLater();
+  }
+  if (silence < idleTimeout / 2 || pingedSinceHeard_) return;
+  pingedSinceHeard_ = true;
+  AppendControl(WebSocketOpcode::Ping, {});
+}
+
+void WebSocketSession::FinishLater() {
+  asio::post(Loop().Executor(), [self = shared_from_this()] { self->Finish(); });
+}
+
+void WebSocketSession::Finish() {
+  if (readState_ == ReadState::Done || readState_ == ReadState::Moving) return;
+  auto self = shared_from_this();  // the shard lets go of the session below
+  readState_ = ReadState::Done;
+  writeState_ = WriteState::Shut;
+  input_.clear();
+  Loop().Unwatch(*this);
+  boost::system::error_code ignored;
+  if (socket_) socket_->close(ignored);
+  front_.Metrics().ConnectionClosed();
+  Shard().Core().Drop(id_, std::chrono::steady_clock::now());
+  Shard().Forget(id_);
 }
 
 bool WebSocketSession::FirstRefusalOf(net::ErrorCode code) {
   const auto bit = uint64_t{1} << std::min<unsigned>(static_cast<unsigned>(code), 63);
-  return (loggedRefusals_.fetch_or(bit, std::memory_order_relaxed) & bit) == 0;
+  const bool first = (loggedRefusals_ & bit) == 0;
+  loggedRefusals_ |= bit;
+  return first;
 }
 
 }  // namespace wabah::server

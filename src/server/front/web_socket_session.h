@@ -1,58 +1,58 @@
 #pragma once
 
-#include <atomic>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/string_body.hpp>
-#include <boost/beast/websocket/stream.hpp>
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "net/wire_messages.h"
+#include "server/core/room_service_core.h"
 #include "server/front/front_context.h"
+#include "server/front/web_socket_frames.h"
 
 namespace wabah::server {
 
 class CoreShard;
 
-// One room-service connection. It owns its socket and lives on the thread whose loop it was
-// accepted on, its home. Decoded messages go to the shard that holds the connection's state:
-// the home thread's own shard at first, called straight from the read, or the shard of the room
-// it joined, reached with one post per batch of input. Output from the cores gathers in one
-// pending buffer, which the home loop's next flush sends as a single frame, one write in
-// flight.
+// One room-service connection after its upgrade. It owns its socket and lives on one loop at a
+// time, the loop of the shard that holds its state: everything it does runs on that thread.
+// When the core routes it to a room of another shard, the session takes its socket there and
+// goes on reading on that loop, so a room's members share the room's thread.
+//
+// Reading waits for the socket to be readable and then reads what is there in one call, into
+// the loop's buffer; the frames found are decoded and handed to the core one message at a
+// time. Output from the core gathers into one frame per flush of the loop, written at once,
+// with one write waiting at most for a full socket buffer.
 class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
  public:
-  using Request = boost::beast::http::request<boost::beast::http::string_body>;
-
-  WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex home);
+  WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex loop);
   ~WebSocketSession();
   WebSocketSession(const WebSocketSession&) = delete;
   WebSocketSession& operator=(const WebSocketSession&) = delete;
 
-  // Answers the upgrade request, then starts reading.
-  void Start(Request request);
+  // On the session's loop, once the upgrade answer is written: opens the connection in the
+  // shard's core and reads, first `alreadyRead` (bytes that came with the upgrade request).
+  void Start(std::string_view alreadyRead);
 
   ConnectionId Id() const { return id_; }
   std::string RemoteAddress() const;
 
-  // Called by the session's shard, on its thread: appends encoded messages to the next frame.
-  // A session whose pending output would pass the send queue limit is dropped.
+  // The rest only on the session's loop.
+
+  // Appends encoded messages to the next frame. A session whose output would pass the send
+  // queue limit is dropped.
   void Enqueue(std::string_view encodedMessages, CoreShard& shard);
-  // Sends what is pending, then closes.
-  void CloseAfterFlush();
-  // On the thread of `shard`, when its loop runs the drains: hands the queued input to the core.
-  void DrainOn(ShardIndex shard);
-  // On the home thread, when its loop flushes: writes the pending output as one frame.
+  // Sends what is pending and a close with `code`; the connection ends when the peer answers
+  // the close, or soon after.
+  void CloseAfterFlush(CloseCode code);
+  // From the loop's flush: writes the pending output.
   void WritePending();
-  // On the home thread, when its loop sweeps: pings a connection silent for half of
-  // `idleTimeout`, drops one silent for the whole of it.
+  // From the loop's sweep: pings a connection silent for half of `idleTimeout`, drops one
+  // silent for the whole of it, and ends a close the peer does not answer.
   void CheckHeartbeat(std::chrono::steady_clock::time_point now, std::chrono::milliseconds idleTimeout);
   // True the first time a refusal with `code` is reported for this connection.
   bool FirstRefusalOf(net::ErrorCode code);
@@ -60,70 +60,80 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
  private:
   friend class EventLoop;  // keeps `watchIndex_`
 
-  // What the session hands to its shard, in the order it happened.
+  enum class ReadState : uint8_t {
+    Reading,  // waiting for bytes or handling them
+    Moving,   // on the way to another loop, where reading goes on
+    Closing,  // our close is sent or queued: reading until the peer's close
+    Stopped,  // nothing more is read: the socket closes once the output is written
+    Done,     // the socket is closed and the core knows the connection is gone
+  };
+  enum class WriteState : uint8_t {
+    Idle,     // nothing to write
+    Queued,   // output waits for the loop's flush
+    Blocked,  // the socket's buffer is full: waiting until it takes more
+    Shut,     // the socket takes no more output (it failed, or the session is done)
+  };
+
+  // What the core is still to be given, in the order it was read.
   struct Inbound {
-    enum class Kind : uint8_t { Open, Message, BadFrame, Gone };
-    Kind kind = Kind::Message;
-    uint8_t hops = 0;  // times the message was routed to another shard
+    bool badFrame = false;
+    uint8_t hops = 0;  // times the message moved the session to another shard
     net::ErrorCode code = net::ErrorCode::None;
     net::ClientMessage message;
     std::string reason;
-
-    static Inbound Of(Kind kind) {
-      Inbound item;
-      item.kind = kind;
-      return item;
-    }
   };
 
-  void OnAccept(boost::beast::error_code error);
-  void ReadNext();
-  void OnRead(boost::beast::error_code error);
-  void TakeFrame();
+  EventLoop& Loop() const;
+  CoreShard& Shard() const;
+
+  void ArmRead();
+  void OnReadable(boost::system::error_code error);
+  // Takes bytes off the wire: frames into `input_`, control frames answered.
+  void TakeBytes(std::string_view bytes);
+  void TakeMessage(std::string_view payload);
+  // Gives `input_` to the core, until it is empty or the session moves.
+  void HandleInput();
   void Heard();
-  void Gone();
-  // Hands `readBatch_` to the shard holding the connection.
-  void Submit();
-  void Drain(CoreShard& shard);
-  void OnWritten(boost::beast::error_code error);
-  void StartClose();
-  void Abort();
+
+  void BeginMove(ShardIndex target);
+  void PostMove();
+  void Move();
+  void Arrive(int descriptor, ConnectionStatePtr state);
+
+  void Book();
+  void Seal();
+  void AppendControl(WebSocketOpcode opcode, std::string_view payload);
+  void WriteOut();
+  void OnWritable(boost::system::error_code error);
+  void StopReading(CloseCode code);
+  void QueueClose(CloseCode code);
+  // Closes the socket and tells the core the connection is gone. Idempotent.
+  void Finish();
+  void FinishLater();
 
   FrontContext& front_;
-  boost::beast::websocket::stream<LoopSocket, false> ws_;
-  boost::beast::flat_buffer buffer_;
+  std::optional<LoopSocket> socket_;  // empty while moving between loops
   const ConnectionId id_;
-  const ShardIndex home_;  // the thread the socket lives on, and the shard that runs there
+  ShardIndex loop_;  // the loop the session lives on, and the shard holding its state
   boost::asio::ip::tcp::endpoint remote_;
-  std::atomic<uint64_t> loggedRefusals_{0};
+  ReadState readState_ = ReadState::Reading;
+  WriteState writeState_ = WriteState::Idle;
 
-  // Only on the home thread.
-  bool discarding_ = false;  // reading the rest of an oversized frame
-  uint64_t discardedBytes_ = 0;
-  bool gone_ = false;
-  size_t watchIndex_ = SIZE_MAX;  // place in the home loop's heartbeat list
+  WebSocketFrameReader frames_;
+  std::vector<Inbound> input_;
+  std::vector<net::ClientMessage> decoded_;  // kept for its capacity
+  ShardIndex moveTarget_ = 0;
+  ConnectionStatePtr movingState_;
+
+  std::string frame_;   // encoded messages of the next frame, behind room for its header
+  std::string output_;  // whole frames being written, from `written_` on
+  size_t written_ = 0;
+
+  size_t watchIndex_ = SIZE_MAX;  // place in the loop's heartbeat list
   std::chrono::steady_clock::time_point lastHeard_;
-  bool pingInFlight_ = false;
+  std::chrono::steady_clock::time_point closingSince_;
   bool pingedSinceHeard_ = false;
-  bool silenced_ = false;                    // dropped for a missed heartbeat
-  std::vector<net::ClientMessage> decoded_;  // kept for their capacity, like the batches below
-  std::vector<Inbound> readBatch_;
-
-  // Input, from the home thread to the thread of `shard_`.
-  std::mutex inboundMutex_;
-  std::vector<Inbound> inbound_;
-  bool draining_ = false;            // a drain of `inbound_` is posted or running on `shard_`
-  ShardIndex shard_;                 // the shard holding this connection's state
-  std::vector<Inbound> drainBatch_;  // only the drain in progress touches it
-
-  // Output, from the shards' threads to the home thread.
-  std::mutex outboundMutex_;
-  std::string pending_;        // encoded messages of the next frame
-  std::string outgoing_;       // the frame being written; changed only on the home thread
-  bool writing_ = false;       // a write is scheduled or in flight: later output joins `pending_`
-  bool outputClosed_ = false;  // no more output: closing, gone, or dropped for a full queue
-  bool closeRequested_ = false;
-  bool closeStarted_ = false;
+  uint64_t loggedRefusals_ = 0;
 };
 
 }  // namespace wabah::server
