@@ -123,7 +123,7 @@ TEST(WireCodec, EachMessageKindHasExactlyTheseBytes) {
        "0e 01 | 01 72 | 06 01 00 d0 0f 01 | 01 01 64 01 68"},
       {JoinRoom{"ab"}, "04 02 | 02 61 62"},
       {JoinRandomRoom{}, "01 03"},
-      {RejoinRoom{"ab"}, "04 04 | 02 61 62"},
+      {RejoinRoom{"ab", uint64_t{300}}, "07 04 | 02 61 62 | 01 ac 02"},
       {LeaveRoom{true}, "02 05 | 01"},
       {SetRoomOptions{false, std::nullopt, 5, std::nullopt, {}}, "08 06 | 01 00 | 00 | 01 0a | 00 | 00"},
       {SetNickname{"Bo"}, "04 07 | 02 42 6f"},
@@ -131,7 +131,8 @@ TEST(WireCodec, EachMessageKindHasExactlyTheseBytes) {
        "0d 08 | c8 01 | 02 47 6f | 04 | 02 00 03 01 01 78"},
       {LoadScene{2}, "02 09 | 04"},
       {CreateObject{1, "p", 1.0f, -2.5f, 0.0f}, "10 0a | 01 | 01 70 | 00 00 80 3f | 00 00 20 c0 | 00 00 00 00"},
-      {Ping{42}, "02 0b | 2a"},
+      {ReportTableDigest{9, "d1"}, "05 0b | 09 | 02 64 31"},
+      {Ping{42}, "02 0c | 2a"},
   };
   ASSERT_EQ(clientCases.size(), std::variant_size_v<ClientMessage>);
   for (size_t i = 0; i < clientCases.size(); ++i) {
@@ -165,7 +166,10 @@ TEST(WireCodec, EachMessageKindHasExactlyTheseBytes) {
        "15 0b | 04 | 04 | 81 80 40 | 01 70 | 00 00 00 3f | 00 00 00 00 | 00 00 00 00 | 00"},
       {ObjectsDestroyed{5, 2}, "03 0c | 05 | 04"},
       {LeftRoom{}, "01 0d"},
-      {Pong{uint64_t{1} << 40}, "07 0e | 80 80 80 80 80 20"},
+      {Sequenced{300}, "03 0e | ac 02"},
+      {CaughtUp{7}, "02 0f | 07"},
+      {TablesDiffer{8, {2, 3}}, "05 10 | 08 | 02 04 06"},
+      {Pong{uint64_t{1} << 40}, "07 11 | 80 80 80 80 80 20"},
   };
   ASSERT_EQ(serverCases.size(), std::variant_size_v<ServerMessage>);
   for (size_t i = 0; i < serverCases.size(); ++i) {
