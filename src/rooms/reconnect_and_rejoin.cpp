@@ -149,6 +149,11 @@ void ReconnectAndRejoin::InstantiatePawn() {
     return;
   }
   RoomController* controller = RoomController::room(GetApp());
+  // A pawn kept through the drop (or taken back with the seat) stays the only one.
+  if (controller && controller->OwnPawn()) {
+    WriteLog("InstantiatePawn: the local pawn is still in the game; no second one");
+    return;
+  }
   const bool roomMaster = controller && controller->isRoomMaster;
   const std::string templateName = roomMaster ? "Master" : playerRoleNameTemp;
   const auto start = RoomController::kPawnStart;

@@ -114,6 +114,8 @@ class RoomController : public platform::Component, public net::RoomListener {
   void SetPlayerRole();
   void SetPlayerInfectedCity();
   void OnSceneFinishedLoading(int sceneIndex);
+  // The pawn this peer created, if it is in the scene (also one made before a reload, replayed).
+  players::PlayerAttributes* OwnPawn();
   void RestartTimer();
   // The lock panel's close control: the player goes on without the one who is gone.
   void _OnCloseLockPanel();
@@ -166,8 +168,6 @@ class RoomController : public platform::Component, public net::RoomListener {
   void Send(const std::string& name, net::ActionTarget target);
   void Send(const std::string& name, net::ActionTarget target, int32_t value);
   void CreatePawn(const std::string& templateName, int numberInRoom);
-  // The pawn this peer created, already in the scene (created before a reload and replayed).
-  players::PlayerAttributes* OwnPawn();
 
   net::NetIdentity* identity_ = nullptr;
   // Rows made by ListPlayers, paired with the names they appended: a row destroyed by

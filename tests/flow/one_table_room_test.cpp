@@ -165,6 +165,8 @@ TEST_F(OneTableTest, TheFacilitatorWhoDropsGivesTheRoomAwayAndTakesItBackWithNot
   Peer& budi = *peers[1];
   std::vector<std::vector<roomtest::PawnSeen>> pawnsBefore;
   for (Peer* peer : peers) pawnsBefore.push_back(roomtest::Pawns(*peer));
+  const std::vector<int> roles = roomtest::Controller(budi).roles;
+  const std::vector<int> infection = roomtest::Controller(budi).sortedInfectedCity;
   harness.Drop(ana);
   EXPECT_TRUE(budi.Room().IsMasterClient());
   EXPECT_FALSE(roomtest::Controller(budi).isRoomMaster) << "Budi stays a role player";
@@ -184,8 +186,14 @@ TEST_F(OneTableTest, TheFacilitatorWhoDropsGivesTheRoomAwayAndTakesItBackWithNot
   }
   ExpectOneTable(peers);
   EXPECT_EQ(Panel(ana).allCity[kJakarta]->blueCube, 1) << "the change made while Ana was away";
-  // The start ran once: one start sequence and one pawn per player in the room's log.
-  EXPECT_EQ(roomtest::LogLinesWith(ana, "You have joined the room.").size(), 2u);
+  // The room's orders were made once, at the start: nobody shuffled again.
+  for (Peer* peer : peers) {
+    EXPECT_EQ(roomtest::Controller(*peer).roles, roles) << peer->Name();
+    EXPECT_EQ(roomtest::Controller(*peer).sortedInfectedCity, infection) << peer->Name();
+  }
+  // Budi's new role as master changed nothing of the game: Ana's peer alone is the facilitator.
+  EXPECT_FALSE(roomtest::Controller(budi).isRoomMaster);
+  EXPECT_EQ(roomtest::TextOf(budi, "MasterStatusText"), "");
 }
 
 TEST_F(OneTableTest, ATableThatDriftsIsNamedOnTheFacilitatorsPageAtTheNextEndOfTurn) {

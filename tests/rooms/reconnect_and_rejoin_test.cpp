@@ -130,6 +130,9 @@ TEST_F(ConnectionWatchTest, APawnMadeAgainByTheControlTakesTheSeatOrIsNothingOut
   Press(*peers[0], "StartButton");
   harness.Settle();
   Peer& ana = *peers[0];
+  rooms::ReconnectAndRejoin::reconnectAndRejoin(ana.App())->InstantiatePawn();
+  harness.Settle();
+  EXPECT_EQ(OwnPawns(ana).size(), 1u) << "a pawn still in the game gets no twin";
   for (auto* record : ana.App().GetScene().FindObjectsOfType<players::PlayerAttributes>()) {
     if (record->pv->IsMine()) record->Object().Destroy();
   }

@@ -178,6 +178,11 @@ void BotSession::PrintStatus() {
   status["actor"] = room ? room->LocalActor() : 0;
   status["players"] = room && room->InRoom() ? room->Players().size() : 0;
   status["master"] = room && room->IsMasterClient();
+  // Where the peer stands in the room's stream and the digest of its table there: equal digests
+  // at one item mean equal tables.
+  status["item"] = room ? room->LastAppliedItem() : 0;
+  const std::optional<std::string> table = flow::GameTableJson(*app_);
+  status["digest"] = table ? flow::TableDigest(*table) : std::string();
   out_ << status.dump() << std::endl;
 }
 
