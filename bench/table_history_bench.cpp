@@ -55,10 +55,13 @@ class Recorder : public CoreOutput {
 
 // The table change number `i` of a long game: mostly cubes, an end of turn every tenth.
 net::SendAction TableChange(int i) {
-  static const char* kCubeActions[] = {"RPC_YellowPlus", "RPC_RedPlus", "RPC_BluePlus", "RPC_BlackPlus",
-                                       "RPC_YellowMinus", "RPC_RedMinus"};
-  if (i % 10 == 9) return {scenes::kGameManagerView, "RPC_EndTurn", net::ActionTarget::AllViaServerBuffered, {}};
-  return {scenes::kCityChangePanelView, kCubeActions[i % 6], net::ActionTarget::AllViaServerBuffered,
+  static const char* kCubeActions[] = {"RPC_YellowPlus", "RPC_RedPlus",     "RPC_BluePlus",
+                                       "RPC_BlackPlus",  "RPC_YellowMinus", "RPC_RedMinus"};
+  if (i % 10 == 9)
+    return {scenes::kGameManagerView, "RPC_EndTurn", net::ActionTarget::AllViaServerBuffered, {}};
+  return {scenes::kCityChangePanelView,
+          kCubeActions[i % 6],
+          net::ActionTarget::AllViaServerBuffered,
           {net::ActionValue{int32_t{(i * 7) % kCities}}}};
 }
 
@@ -69,7 +72,8 @@ void PlayRooms(RoomServiceCore& core, int rooms, TimePoint now, ConnectionId& ne
     const ConnectionId ana = next++, budi = next++;
     for (ConnectionId id : {ana, budi}) {
       core.Open(id, now);
-      core.Receive(id, net::Hello{net::kProtocolVersion, "bench-user-key-" + std::to_string(id), "Player"}, now);
+      core.Receive(id, net::Hello{net::kProtocolVersion, "bench-user-key-" + std::to_string(id), "Player"},
+                   now);
     }
     net::RoomOptions options;
     options.playerTtlMs = 180000;
@@ -97,7 +101,8 @@ void TableHistoryReplayBytes(benchmark::State& state) {
     const ConnectionId fresh = next++;
     output.Watch(fresh);
     core.Open(fresh, now);
-    core.Receive(fresh, net::Hello{net::kProtocolVersion, "bench-user-key-" + std::to_string(fresh), "Late"}, now);
+    core.Receive(fresh, net::Hello{net::kProtocolVersion, "bench-user-key-" + std::to_string(fresh), "Late"},
+                 now);
     core.Receive(fresh, net::JoinRoom{"table0"}, now);
     std::string frame;
     for (const auto& message : output.received) net::AppendMessage(frame, message);
@@ -155,7 +160,8 @@ void FreshPeerRebuildsTheTable(benchmark::State& state) {
     app.Frame(0);
     // Looked up once, as the room client's registry does.
     std::map<net::ViewId, net::NetIdentity*> identities;
-    for (auto* identity : app.GetScene().FindObjectsOfType<net::NetIdentity>(platform::FindInactive::Include)) {
+    for (auto* identity :
+         app.GetScene().FindObjectsOfType<net::NetIdentity>(platform::FindInactive::Include)) {
       identities[identity->View()] = identity;
     }
     const auto start = Clock::now();
@@ -164,7 +170,8 @@ void FreshPeerRebuildsTheTable(benchmark::State& state) {
     const std::string table = flow::GameTableJson(app).value_or("");
     tableBytes = table.size();
     // The history really changed the table: a fresh scene holds a full yellow supply.
-    if (table.find("\"amountYellowCube\":24,") != std::string::npos) state.SkipWithError("the replay changed nothing");
+    if (table.find("\"amountYellowCube\":24,") != std::string::npos)
+      state.SkipWithError("the replay changed nothing");
   }
   state.counters["apply_ms"] = applyMs;
   state.counters["table_json_bytes"] = static_cast<double>(tableBytes);

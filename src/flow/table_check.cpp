@@ -47,15 +47,17 @@ void TableCheck::OnTablesDiffer(uint64_t sequence, const std::vector<net::ActorN
   std::string names;
   for (net::ActorNumber actor : actors) {
     const net::Player* player = client ? client->FindPlayer(actor) : nullptr;
-    const std::string name = player ? rooms::PlainText(player->nickname, kShownNickname) : "#" + std::to_string(actor);
+    const std::string name =
+        player ? rooms::PlainText(player->nickname, kShownNickname) : "#" + std::to_string(actor);
     names += (names.empty() ? "" : ", ") + name;
   }
   WriteLog("The tables of " + names + " differ from the others' after item " + std::to_string(sequence));
   const rooms::RoomController* controller = rooms::RoomController::room(GetApp());
   if (!controller || !controller->isRoomMaster) return;
   if (platform::Text* text = warningText.Get()) {
-    text->SetText("Meja permainan di perangkat " + names +
-                  " tidak sama dengan mejamu. Minta pemain itu memuat ulang halaman agar mejanya disusun lagi.");
+    text->SetText(
+        "Meja permainan di perangkat " + names +
+        " tidak sama dengan mejamu. Minta pemain itu memuat ulang halaman agar mejanya disusun lagi.");
   }
   if (platform::SceneObject* panel = warningPanel.Get()) panel->SetActive(true);
 }

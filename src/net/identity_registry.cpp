@@ -64,7 +64,8 @@ void IdentityRegistry::DestroyCreatedObjects(ActorNumber owner) {
     }
     ++it;
   }
-  std::sort(doomed.begin(), doomed.end(), [](NetIdentity* a, NetIdentity* b) { return a->View() < b->View(); });
+  std::sort(doomed.begin(), doomed.end(),
+            [](NetIdentity* a, NetIdentity* b) { return a->View() < b->View(); });
   for (NetIdentity* identity : doomed) {
     Unregister(*identity);
     host_.Destroy(*identity);

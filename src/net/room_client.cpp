@@ -48,17 +48,17 @@ void RoomClient::Pump(TimePoint now) {
 void RoomClient::Poll(TimePoint now) {
   now_ = now;
   transport_->Poll(*this);
-  if (probeDeadline_ && now >= *probeDeadline_) {
-    probeDeadline_.reset();
+  if (attempt_.probeDeadline && now >= *attempt_.probeDeadline) {
+    attempt_.probeDeadline.reset();
     if (state_ == State::Connected) {
       host_.Log("The room service did not answer in time; the connection is given up");
-      probeFailed_ = true;
+      attempt_.givenUp = true;
       state_ = State::Disconnecting;
       transport_->Close();
     }
   }
-  if (state_ == State::Connected && (!lastPingSent_ || now - *lastPingSent_ >= kPingInterval)) {
-    lastPingSent_ = now;
+  if (state_ == State::Connected && (!attempt_.lastPingSent || now - *attempt_.lastPingSent >= kPingInterval)) {
+    attempt_.lastPingSent = now;
     SendMessage(Ping{Microseconds(now)});
   }
 }
@@ -73,9 +73,9 @@ bool RoomClient::DispatchNext() {
 
 void RoomClient::CheckConnectionNow(std::chrono::milliseconds deadline) {
   if (state_ == State::Connected) {
-    if (probeDeadline_) return;
-    probeDeadline_ = now_ + deadline;
-    lastPingSent_ = now_;
+    if (attempt_.probeDeadline) return;
+    attempt_.probeDeadline = now_ + deadline;
+    attempt_.lastPingSent = now_;
     SendMessage(Ping{Microseconds(now_)});
     return;
   }
@@ -83,7 +83,7 @@ void RoomClient::CheckConnectionNow(std::chrono::milliseconds deadline) {
 }
 
 void RoomClient::OnTransportOpen() {
-  opened_ = true;
+  attempt_.opened = true;
   if (state_ != State::Connecting) return;  // Disconnect() came first; the close follows
   state_ = State::Welcoming;
   SendMessage(Hello{kProtocolVersion, userKey_, settings_.nickname});
@@ -158,7 +158,7 @@ bool RoomClient::ReconnectAndRejoin() {
   if (!haveSettings_ || lastRoomName_.empty()) return false;
   // A reconnect already under way is told to rejoin once it is welcomed.
   if (state_ == State::Connecting || state_ == State::Welcoming) {
-    rejoinAfterWelcome_ = true;
+    attempt_.rejoinAfterWelcome = true;
     return true;
   }
   return StartConnection(true);
@@ -167,12 +167,8 @@ bool RoomClient::ReconnectAndRejoin() {
 bool RoomClient::StartConnection(bool rejoinAfterWelcome) {
   if (state_ != State::Disconnected) return false;
   state_ = State::Connecting;
-  opened_ = false;
-  refusedHello_ = false;
-  rejoinAfterWelcome_ = rejoinAfterWelcome;
-  lastPingSent_.reset();
-  probeDeadline_.reset();
-  probeFailed_ = false;
+  attempt_ = Attempt{};
+  attempt_.rejoinAfterWelcome = rejoinAfterWelcome;
   transport_->Connect(settings_.serverUrl);
   return true;
 }
@@ -236,7 +232,7 @@ bool RoomClient::RejoinRoom(const std::string& name) {
 
 bool RoomClient::LeaveRoom(LeaveMode mode) {
   if (!InRoom() || state_ != State::Connected) return false;
-  leaving_ = true;
+  room_->leaving = true;
   SendMessage(net::LeaveRoom{mode == LeaveMode::BecomeInactive});
   return true;
 }
@@ -308,7 +304,7 @@ void RoomClient::SetCustomProperties(const RoomProperties& properties) {
 void RoomClient::LoadLevel(int32_t sceneIndex) {
   if (IsMasterClient()) {
     SendMessage(LoadScene{sceneIndex});
-    ++ownItemsAwaitingNumber_;
+    ++room_->ownItemsAwaitingNumber;
   }
   loads_.Queue(sceneIndex);
 }
@@ -336,7 +332,7 @@ NetIdentity* RoomClient::Instantiate(const std::string& path, float x, float y, 
   ++createdCounter_;
   Register(*identity);
   SendMessage(CreateObject{view, path, x, y, z});
-  ++ownItemsAwaitingNumber_;
+  ++room_->ownItemsAwaitingNumber;
   return identity;
 }
 
@@ -369,11 +365,11 @@ void RoomClient::Send(NetIdentity& identity, const std::string& name, ActionTarg
   // The handler above may have left the room or dropped the connection.
   if (!InRoom() || state_ != State::Connected) return;
   SendMessage(SendAction{identity.View(), name, target, std::move(args)});
-  if (target == ActionTarget::All || target == ActionTarget::AllBuffered) ++ownItemsAwaitingNumber_;
+  if (target == ActionTarget::All || target == ActionTarget::AllBuffered) ++room_->ownItemsAwaitingNumber;
 }
 
 bool RoomClient::ReportTableDigest(const std::string& digest) {
-  if (!InRoom() || state_ != State::Connected || catchingUp_ || ownItemsAwaitingNumber_ > 0) return false;
+  if (!InRoom() || state_ != State::Connected || room_->catchingUp || room_->ownItemsAwaitingNumber > 0) return false;
   SendMessage(net::ReportTableDigest{lastApplied_, digest});
   return true;
 }
@@ -399,16 +395,16 @@ void RoomClient::Handle(const ServerMessage& message) {
 }
 
 void RoomClient::Handle(const TransportClosed& closed) {
-  DisconnectCause cause = state_ == State::Disconnecting ? DisconnectCause::ClientRequest
-                          : refusedHello_                ? DisconnectCause::ServerRefused
-                          : opened_                      ? DisconnectCause::ConnectionLost
-                                                         : DisconnectCause::ConnectFailed;
-  if (probeFailed_) cause = DisconnectCause::ConnectionLost;
+  // A connection given up after an unanswered test was lost, though this peer closed it.
+  const DisconnectCause cause = attempt_.givenUp                   ? DisconnectCause::ConnectionLost
+                                : state_ == State::Disconnecting   ? DisconnectCause::ClientRequest
+                                : attempt_.refusedHello            ? DisconnectCause::ServerRefused
+                                : attempt_.opened                  ? DisconnectCause::ConnectionLost
+                                                                   : DisconnectCause::ConnectFailed;
   if (state_ == State::Disconnected) return;
   state_ = State::Disconnected;
-  rejoinAfterWelcome_ = false;
+  attempt_ = Attempt{};
   roomRequestPending_ = false;
-  probeDeadline_.reset();
   if (cause != DisconnectCause::ClientRequest) host_.Log("Disconnected from the room service: " + closed.reason);
   ForgetRoom(cause == DisconnectCause::ConnectionLost ? KeepTable::ForResume : KeepTable::No);
   Notify([cause](RoomListener& l) { l.OnDisconnected(cause); });
@@ -419,8 +415,8 @@ void RoomClient::Handle(const Welcome& message) {
   state_ = State::Connected;
   region_ = message.region;
   Notify([](RoomListener& l) { l.OnConnected(); });
-  if (rejoinAfterWelcome_ && state_ == State::Connected && !room_ && !roomRequestPending_) {
-    rejoinAfterWelcome_ = false;
+  if (attempt_.rejoinAfterWelcome && state_ == State::Connected && !room_ && !roomRequestPending_) {
+    attempt_.rejoinAfterWelcome = false;
     roomRequestPending_ = true;
     SendMessage(RejoinRequest(lastRoomName_));
   }
@@ -439,9 +435,6 @@ void RoomClient::Handle(const Joined& message) {
   if (!resume_ || resume_->roomName != message.room.name) AbandonResume();
   resume_.reset();
   room_ = CurrentRoom{message.room, message.localActor};
-  leaving_ = false;
-  catchingUp_ = true;
-  ownItemsAwaitingNumber_ = 0;
   std::sort(room_->state.players.begin(), room_->state.players.end(),
             [](const Player& a, const Player& b) { return a.actor < b.actor; });
   lastRoomName_ = message.room.name;
@@ -466,11 +459,11 @@ void RoomClient::Handle(const OperationFailed& message) {
       Notify([&](RoomListener& l) { l.OnJoinRoomFailed(message.code, message.message); });
       break;
     case Operation::Hello:
-      refusedHello_ = true;
+      attempt_.refusedHello = true;
       host_.Log("Room service refused the connection: " + message.message);
       break;
     case Operation::Leave:
-      leaving_ = false;
+      if (room_) room_->leaving = false;
       host_.Log("Leaving the room failed: " + message.message);
       break;
     case Operation::SetOptions:
@@ -598,12 +591,12 @@ void RoomClient::Handle(const LeftRoom&) {
 void RoomClient::Handle(const Sequenced& message) {
   if (!InRoom()) return;
   Applied(message.sequence);
-  if (ownItemsAwaitingNumber_ > 0) --ownItemsAwaitingNumber_;
+  if (room_->ownItemsAwaitingNumber > 0) --room_->ownItemsAwaitingNumber;
 }
 
 void RoomClient::Handle(const CaughtUp& message) {
-  if (!InRoom() || !catchingUp_) return;
-  catchingUp_ = false;
+  if (!InRoom() || !room_->catchingUp) return;
+  room_->catchingUp = false;
   Applied(message.sequence);
   Notify([](RoomListener& l) { l.OnCaughtUp(); });
 }
@@ -614,7 +607,7 @@ void RoomClient::Handle(const TablesDiffer& message) {
 }
 
 void RoomClient::Handle(const Pong& message) {
-  probeDeadline_.reset();
+  attempt_.probeDeadline.reset();
   const uint64_t sent = message.clientTimeUs;
   const uint64_t now = Microseconds(now_);
   if (sent > now) return;
@@ -632,9 +625,6 @@ void RoomClient::ForgetRoom(KeepTable keep) {
     lastApplied_ = 0;
   }
   room_.reset();
-  leaving_ = false;
-  catchingUp_ = false;
-  ownItemsAwaitingNumber_ = 0;
 }
 
 }  // namespace wabah::net

@@ -181,9 +181,9 @@ class RoomClient : private TransportEvents {
   enum class LeaveMode : uint8_t { ForGood, BecomeInactive };
   bool LeaveRoom(LeaveMode mode = LeaveMode::ForGood);
 
-  bool InRoom() const { return room_.has_value() && !leaving_; }
+  bool InRoom() const { return room_.has_value() && !room_->leaving; }
   // Between joining and the end of what the room kept for this peer.
-  bool CatchingUp() const { return InRoom() && catchingUp_; }
+  bool CatchingUp() const { return InRoom() && room_->catchingUp; }
   // The item being dispatched is one the room kept and hands over again (a join or a rejoin):
   // handlers apply it to the table without sounds or transient panels.
   bool IsReplaying() const { return replaying_; }
@@ -251,9 +251,22 @@ class RoomClient : private TransportEvents {
   };
   using Incoming = std::variant<ServerMessage, TransportClosed>;
 
+  // One connection from its start to its close.
+  struct Attempt {
+    bool opened = false;  // reached the open state
+    bool rejoinAfterWelcome = false;
+    bool refusedHello = false;
+    bool givenUp = false;  // a connection test went unanswered
+    std::optional<TimePoint> lastPingSent;
+    std::optional<TimePoint> probeDeadline;  // a connection test is under way
+  };
+  // One stay in a room, from joining to leaving or losing the connection.
   struct CurrentRoom {
     RoomState state;
     ActorNumber localActor = 0;
+    bool leaving = false;
+    bool catchingUp = true;  // until the room has handed over what it kept
+    int ownItemsAwaitingNumber = 0;
   };
   // What a lost connection leaves for the rejoin: the room whose table this peer still holds.
   struct ResumePoint {
@@ -328,19 +341,12 @@ class RoomClient : private TransportEvents {
   bool haveSettings_ = false;
 
   State state_ = State::Disconnected;
-  bool opened_ = false;               // the current connection reached the open state
-  bool rejoinAfterWelcome_ = false;
-  bool refusedHello_ = false;
+  Attempt attempt_;
   std::string region_;
   int32_t pingMs_ = 0;
   TimePoint now_{};
-  std::optional<TimePoint> lastPingSent_;
-  // A connection test is under way: without a pong by then, the connection is given up.
-  std::optional<TimePoint> probeDeadline_;
-  bool probeFailed_ = false;
 
   std::optional<CurrentRoom> room_;
-  bool leaving_ = false;
   bool roomRequestPending_ = false;
   std::string lastRoomName_;
   bool syncScene_ = false;
@@ -348,8 +354,6 @@ class RoomClient : private TransportEvents {
 
   // The position in the room's stream.
   uint64_t lastApplied_ = 0;
-  int ownItemsAwaitingNumber_ = 0;
-  bool catchingUp_ = false;
   bool replaying_ = false;
   std::optional<ResumePoint> resume_;
 

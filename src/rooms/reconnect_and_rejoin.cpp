@@ -78,7 +78,8 @@ void ReconnectAndRejoin::Update(float dt) {
   net::RoomClient* client = Client();
   if (!client) return;
   if (isConnected) {
-    if (platform::Text* ping = textPing.Get()) ping->SetText("Ping : " + std::to_string(client->PingMs()) + " ms");
+    if (platform::Text* ping = textPing.Get())
+      ping->SetText("Ping : " + std::to_string(client->PingMs()) + " ms");
     if (!connectionCheckForPanel) {
       Show(panelError, false);
       if (!firstTime) Show(panelConnected, true);

@@ -10,10 +10,8 @@ constexpr size_t kMaxText = 256;
 }  // namespace
 
 std::string StoredSeat::ToText() const {
-  return nlohmann::ordered_json{{"room", roomName},
-                                {"template", playerRoleNameTemp},
-                                {"turn", numberInRoomTemp},
-                                {"city", lastTownId}}
+  return nlohmann::ordered_json{
+      {"room", roomName}, {"template", playerRoleNameTemp}, {"turn", numberInRoomTemp}, {"city", lastTownId}}
       .dump();
 }
 

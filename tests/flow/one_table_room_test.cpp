@@ -106,23 +106,28 @@ class RaceTest : public OneTableTest, public ::testing::WithParamInterface<int> 
         {"the same colour in two cities with one cube left",
          [](OneTableTest& t, Peer& budi, Peer& citra) {
            for (int i = 0; i < 23; ++i) PressCube(budi, kBandung + 1, &board::CityChangePanel::_OnYellowPlus);
-         t.Harness().Settle();
-         EXPECT_EQ(Roster(citra).amountYellowCube, 1);
-           t.AtOnce(citra, [&] { PressCube(citra, kBandung, &board::CityChangePanel::_OnYellowPlus); }, budi,
-                    [&] { PressCube(budi, kJakarta, &board::CityChangePanel::_OnYellowPlus); });
+           t.Harness().Settle();
+           EXPECT_EQ(Roster(citra).amountYellowCube, 1);
+           t.AtOnce(
+               citra, [&] { PressCube(citra, kBandung, &board::CityChangePanel::_OnYellowPlus); }, budi,
+               [&] { PressCube(budi, kJakarta, &board::CityChangePanel::_OnYellowPlus); });
          }},
         {"a cube added and taken from an empty city",
          [](OneTableTest& t, Peer& budi, Peer& citra) {
-           t.AtOnce(citra, [&] { PressCube(citra, kJakarta, &board::CityChangePanel::_OnRedMinus); }, budi,
-                    [&] { PressCube(budi, kJakarta, &board::CityChangePanel::_OnRedPlus); });
+           t.AtOnce(
+               citra, [&] { PressCube(citra, kJakarta, &board::CityChangePanel::_OnRedMinus); }, budi,
+               [&] { PressCube(budi, kJakarta, &board::CityChangePanel::_OnRedPlus); });
          }},
         {"a chosen turn against an end of turn",
          [](OneTableTest& t, Peer& budi, Peer& citra) {
-           t.AtOnce(citra, [&] { Manager(citra).On_ChooseTurn(0); }, budi, [&] { Manager(budi).On_EndTurn(); });
+           t.AtOnce(
+               citra, [&] { Manager(citra).On_ChooseTurn(0); }, budi, [&] { Manager(budi).On_EndTurn(); });
          }},
         {"two chosen turns",
          [](OneTableTest& t, Peer& budi, Peer& citra) {
-           t.AtOnce(budi, [&] { Manager(budi).On_ChooseTurn(1); }, citra, [&] { Manager(citra).On_ChooseTurn(0); });
+           t.AtOnce(
+               budi, [&] { Manager(budi).On_ChooseTurn(1); }, citra,
+               [&] { Manager(citra).On_ChooseTurn(0); });
          }},
     };
     return races;
@@ -147,16 +152,20 @@ INSTANTIATE_TEST_SUITE_P(EachRace, RaceTest, ::testing::Range(0, 4));
 
 TEST_F(OneTableTest, PlayAgainstPauseLeavesOneClockStateAndALateJoinerPausedToo) {
   auto peers = StartedGame(false);
-  AtOnce(*peers[0], [&] { Manager(*peers[0]).EndSetup(); }, *peers[1], [&] { Manager(*peers[1]).StopStartClock(); });
+  AtOnce(
+      *peers[0], [&] { Manager(*peers[0]).EndSetup(); }, *peers[1],
+      [&] { Manager(*peers[1]).StopStartClock(); });
   ExpectOneTable(peers);
   for (Peer* peer : peers) {
     EXPECT_TRUE(Manager(*peer).paused) << peer->Name();
     EXPECT_FALSE(Manager(*peer).startClock) << peer->Name() << "'s clock runs through the pause";
-    EXPECT_TRUE(roomtest::IsShown(*peer, "PlayButton")) << peer->Name() << " is offered Pause in a paused game";
+    EXPECT_TRUE(roomtest::IsShown(*peer, "PlayButton"))
+        << peer->Name() << " is offered Pause in a paused game";
   }
   Peer& dewi = LateJoiner();
   EXPECT_EQ(TableOf(dewi), TableOf(*peers[0]));
-  EXPECT_FALSE(Manager(dewi).startClock) << "the late joiner's clock starts from the setup's end, not the pause";
+  EXPECT_FALSE(Manager(dewi).startClock)
+      << "the late joiner's clock starts from the setup's end, not the pause";
 }
 
 TEST_F(OneTableTest, TheFacilitatorWhoDropsGivesTheRoomAwayAndTakesItBackWithNothingElseChanged) {
@@ -208,9 +217,10 @@ TEST_F(OneTableTest, ATableThatDriftsIsNamedOnTheFacilitatorsPageAtTheNextEndOfT
   Panel(budi)._OnPlusBlackCube();
   Manager(*peers[2]).On_EndTurn();
   harness.Settle();
-  EXPECT_EQ(roomtest::TextOf(*peers[0], "TablesDifferText"),
-            "Meja permainan di perangkat Budi tidak sama dengan mejamu. Minta pemain itu memuat ulang halaman agar "
-            "mejanya disusun lagi.");
+  EXPECT_EQ(
+      roomtest::TextOf(*peers[0], "TablesDifferText"),
+      "Meja permainan di perangkat Budi tidak sama dengan mejamu. Minta pemain itu memuat ulang halaman agar "
+      "mejanya disusun lagi.");
   EXPECT_FALSE(roomtest::IsShown(budi, "TablesDifferPanel")) << "only the facilitator is warned";
   EXPECT_EQ(roomtest::LogLinesWith(*peers[2], "differ from the others'").size(), 1u);
 }
@@ -220,7 +230,8 @@ TEST_F(OneTableTest, ATableThatDriftsIsNamedOnTheFacilitatorsPageAtTheNextEndOfT
 enum class Return { SceneKept, FreshPage };
 constexpr int kScriptSteps = 6;
 
-class DropAfterEachItemTest : public OneTableTest, public ::testing::WithParamInterface<std::tuple<int, Return>> {
+class DropAfterEachItemTest : public OneTableTest,
+                              public ::testing::WithParamInterface<std::tuple<int, Return>> {
  protected:
   void Step(int index, std::vector<Peer*>& peers) {
     Peer& budi = *peers[1];
@@ -228,12 +239,24 @@ class DropAfterEachItemTest : public OneTableTest, public ::testing::WithParamIn
     Peer& actor = index % 2 == 0 ? budi : citra;
     Peer& player = citra.Room().InRoom() ? actor : budi;
     switch (index) {
-      case 0: PressCube(player, kJakarta, &board::CityChangePanel::_OnYellowPlus); break;
-      case 1: PressCube(player, kBandung, &board::CityChangePanel::_OnBlackPlus); break;
-      case 2: Manager(player).On_EndTurn(); break;
-      case 3: PressCube(player, kJakarta, &board::CityChangePanel::_OnYellowMinus); break;
-      case 4: Manager(*peers[0]).StopStartClock(); break;
-      case 5: Manager(player).On_ChooseTurn(1); break;
+      case 0:
+        PressCube(player, kJakarta, &board::CityChangePanel::_OnYellowPlus);
+        break;
+      case 1:
+        PressCube(player, kBandung, &board::CityChangePanel::_OnBlackPlus);
+        break;
+      case 2:
+        Manager(player).On_EndTurn();
+        break;
+      case 3:
+        PressCube(player, kJakarta, &board::CityChangePanel::_OnYellowMinus);
+        break;
+      case 4:
+        Manager(*peers[0]).StopStartClock();
+        break;
+      case 5:
+        Manager(player).On_ChooseTurn(1);
+        break;
     }
     harness.Settle();
   }

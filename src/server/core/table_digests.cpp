@@ -5,7 +5,8 @@
 namespace wabah::server {
 
 std::optional<std::vector<net::ActorNumber>> TableDigests::Report(uint64_t sequence, net::ActorNumber actor,
-                                                                  std::string digest, net::ActorNumber master) {
+                                                                  std::string digest,
+                                                                  net::ActorNumber master) {
   // An item older than every kept one says nothing new.
   if (reports_.size() >= kItemsKept && sequence < reports_.begin()->first) return std::nullopt;
   auto& reports = reports_[sequence];
