@@ -142,10 +142,16 @@ TEST_P(RaceTest, PlayersActingAtTheSameMomentEndWithOneTableOnEveryPeerAndOnALat
   ExpectOneTable(peers);
   Peer& dewi = LateJoiner();
   EXPECT_EQ(TableOf(dewi), TableOf(*peers[0])) << "the late joiner";
-  for (Peer* peer : harness.Peers()) {
-    const int turn = Manager(*peer).currentPlayerTurn;
-    EXPECT_TRUE(turn == 0 || turn == 1) << peer->Name() << " is at turn " << turn;
+  // The turn goes round the two role players only, on the late joiner too.
+  for (int end = 0; end < 3; ++end) {
+    Manager(*peers[1]).On_EndTurn();
+    harness.Settle();
+    for (Peer* peer : harness.Peers()) {
+      const int turn = Manager(*peer).currentPlayerTurn;
+      EXPECT_TRUE(turn == 0 || turn == 1) << peer->Name() << " is at turn " << turn;
+    }
   }
+  EXPECT_EQ(TableOf(dewi), TableOf(*peers[0]));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachRace, RaceTest, ::testing::Range(0, 4));
