@@ -473,7 +473,12 @@ void RoomClient::Handle(const OperationFailed& message) {
   }
 }
 
-void RoomClient::Handle(const Refused& message) { host_.Log("Room service refused a message: " + message.reason); }
+void RoomClient::Handle(const Refused& message) {
+  host_.Log("Room service refused a message: " + message.reason);
+  // A refused item of this peer's own never gets its number; waiting for it would silence the
+  // table's digest for the rest of the stay.
+  if (room_) room_->ownItemsAwaitingNumber = 0;
+}
 
 void RoomClient::Handle(const PlayerEntered& message) {
   if (!room_ || message.player.actor <= 0) return;
