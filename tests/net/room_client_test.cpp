@@ -386,5 +386,32 @@ TEST_F(RoomClientTest, RequestsTheClientCannotMakeNowAreRefusedAtOnce) {
   EXPECT_FALSE(ana.Room().Reconnect());
 }
 
+TEST_F(RoomClientTest, ADigestIsReportedOnlyForATableTheStreamNumberNames) {
+  auto peers = RoomOf({"Ana", "Budi"});
+  Peer& budi = *peers[1];
+  EXPECT_TRUE(budi.Room().ReportTableDigest("caught-up"));
+
+  // Budi ran its own action at once; until the room numbers it, Budi's table is ahead of the
+  // number it knows.
+  harness.HoldInbound(budi);
+  Send(budi, kControllerView, "RPC_Step", ActionTarget::All, 1);
+  harness.Settle();
+  EXPECT_FALSE(budi.Room().ReportTableDigest("ahead"));
+  harness.ReleaseInbound(budi);
+  harness.Settle();
+  EXPECT_TRUE(budi.Room().ReportTableDigest("numbered"));
+  EXPECT_EQ(budi.Room().LastAppliedItem(), peers[0]->Room().LastAppliedItem());
+
+  Peer& citra = harness.AddPeer("Citra");
+  harness.HoldInbound(citra);
+  ASSERT_TRUE(citra.Room().JoinRoom("R"));
+  harness.Settle();
+  EXPECT_FALSE(citra.Room().ReportTableDigest("joining")) << "nothing applied yet";
+  harness.ReleaseInbound(citra);
+  harness.Settle();
+  EXPECT_FALSE(citra.Room().CatchingUp());
+  EXPECT_TRUE(citra.Room().ReportTableDigest("caught-up"));
+}
+
 }  // namespace
 }  // namespace wabah::nettest
