@@ -10,6 +10,10 @@ namespace {
 
 // Large enough for a burst of a busy connection in one read, small enough per thread.
 constexpr size_t kReadBufferBytes = 64 * 1024;
+// The most sockets one poll of Asio's reactor reports.
+constexpr size_t kEventsPerPoll = 128;
+// Rounds a flush may wait for while every poll comes back full.
+constexpr int kMaxFlushDeferrals = 4;
 
 }  // namespace
 
@@ -73,6 +77,14 @@ void EventLoop::ScheduleWrite(std::shared_ptr<WebSocketSession> session) {
 }
 
 void EventLoop::Flush() {
+  if (readsSinceFlush_ >= kEventsPerPoll && flushDeferrals_ < kMaxFlushDeferrals) {
+    readsSinceFlush_ = 0;
+    ++flushDeferrals_;
+    boost::asio::post(io_, [this] { Flush(); });
+    return;
+  }
+  readsSinceFlush_ = 0;
+  flushDeferrals_ = 0;
   flushPosted_ = false;
   flushing_.swap(dirty_);
   for (auto& session : flushing_) session->WritePending();

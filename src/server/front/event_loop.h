@@ -26,9 +26,11 @@ using LoopSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, LoopEx
 // its thread: nothing here needs a strand or a lock, and a thread with no work sleeps.
 //
 // Output is written when the loop has handled what was ready: the first session with output
-// posts one flush, which runs after the completions the loop has already taken in. Under load
-// a flush carries everything a round of reads produced, several messages per write; when idle
-// it runs at once, and nothing waits on a timer.
+// posts one flush, which runs after the completions the loop has already taken in from one poll
+// of its sockets. A poll reports at most kEventsPerPoll sockets; when the reads since the last
+// flush reached that many, more were probably ready, and the flush waits for one more round (a
+// few at most). Under load a flush so carries what several rounds of reads produced, many
+// messages per write; when idle it runs at once, and nothing waits on a timer.
 //
 // The loop keeps its sessions' heartbeat: a session silent for half the idle timeout is pinged,
 // one silent for the whole of it is dropped. One sweep over them every quarter of the timeout
@@ -60,6 +62,8 @@ class EventLoop {
 
   // Writes `session`'s output with the loop's next flush. Only on the loop's thread.
   void ScheduleWrite(std::shared_ptr<WebSocketSession> session);
+  // A session read its socket. Only on the loop's thread.
+  void CountRead() { ++readsSinceFlush_; }
 
   // Where a session reads its socket into: one buffer for the whole loop, so that an idle
   // connection holds none. Only on the loop's thread.
@@ -85,6 +89,8 @@ class EventLoop {
   bool sweepArmed_ = false;
   std::vector<WebSocketSession*> watched_;
   bool flushPosted_ = false;
+  size_t readsSinceFlush_ = 0;
+  int flushDeferrals_ = 0;
   std::vector<std::shared_ptr<WebSocketSession>> dirty_;     // sessions with output for the next flush
   std::vector<std::shared_ptr<WebSocketSession>> flushing_;  // the flush in progress
   std::vector<char> readBuffer_;

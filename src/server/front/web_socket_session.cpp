@@ -82,6 +82,7 @@ void WebSocketSession::ArmRead() {
 void WebSocketSession::OnReadable(boost::system::error_code error) {
   if (readState_ == ReadState::Done) return;
   if (error) return Finish();
+  Loop().CountRead();
   const auto buffer = Loop().ReadBuffer();
   for (int turn = 0; turn < kReadsPerTurn; ++turn) {
     const size_t got = socket_->read_some(asio::buffer(buffer.data(), buffer.size()), error);

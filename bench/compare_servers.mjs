@@ -1,0 +1,130 @@
+// Side-by-side load figures of several wabah-server configurations in one run: each run starts a
+// fresh server, drives it with wabah-load at one load of the table and stops it again. Run by
+// hand; it prints one JSON line per run on standard error as it goes and a Markdown table of
+// medians at the end.
+//
+//   node bench/compare_servers.mjs --runs 3 \
+//     --server "one thread=build/native/wabah-server --threads 1" \
+//     --server "default threads=build/native/wabah-server"
+//
+// Options: --runs N (default 3), --load NAME (repeatable; default every load below),
+// --load-binary PATH (default build/native/wabah-load), --server "LABEL=COMMAND ARGS" (repeatable),
+// --redis-port P (a server command may then say {redis}), --tls (the servers get a certificate
+// made for the run and are driven over wss).
+
+import { spawn, execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+const loads = {
+  'saturated, 600 clients': ['--rooms', '100', '--players', '6', '--rate', '0', '--seconds', '5'],
+  'paced 20/s, 60 clients': ['--rooms', '10', '--players', '6', '--rate', '20', '--seconds', '10'],
+  'paced 20/s, 1,200 clients': ['--rooms', '200', '--players', '6', '--rate', '20', '--seconds', '10'],
+  'paced 20/s, 6,000 clients': ['--rooms', '1000', '--players', '6', '--rate', '20', '--seconds', '10'],
+  'idle, 6,000 clients': ['--rooms', '1000', '--players', '6', '--idle', '--hold-seconds', '3'],
+};
+
+const args = process.argv.slice(2);
+let runs = 3;
+let loadBinary = 'build/native/wabah-load';
+const servers = [];
+const chosen = [];
+let tls = false;
+for (let i = 0; i < args.length; ++i) {
+  const value = args[i + 1];
+  if (args[i] === '--runs') runs = Number(value), ++i;
+  else if (args[i] === '--load') chosen.push(value), ++i;
+  else if (args[i] === '--load-binary') loadBinary = value, ++i;
+  else if (args[i] === '--tls') tls = true;
+  else if (args[i] === '--server') {
+    const at = value.indexOf('=');
+    servers.push({ label: value.slice(0, at), command: value.slice(at + 1).split(/\s+/).filter(Boolean) });
+    ++i;
+  } else {
+    console.error(`unknown option ${args[i]}`);
+    process.exit(2);
+  }
+}
+if (servers.length === 0) {
+  console.error('give at least one --server "LABEL=COMMAND"');
+  process.exit(2);
+}
+const loadNames = chosen.length ? chosen : Object.keys(loads);
+
+let tlsArgs = [];
+if (tls) {
+  const folder = mkdtempSync(join(tmpdir(), 'wabah-bench-tls-'));
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
+    '-keyout', join(folder, 'key.pem'), '-out', join(folder, 'cert.pem')], { stdio: 'ignore' });
+  tlsArgs = ['--tls-cert', join(folder, 'cert.pem'), '--tls-key', join(folder, 'key.pem')];
+}
+
+function startServer(command) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command[0], [...command.slice(1), ...tlsArgs, '--bind', '127.0.0.1', '--port', '0'],
+      { stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    child.stdout.on('data', (chunk) => {
+      out += chunk;
+      const match = out.match(/listening on [^:]+:(\d+)/);
+      if (match) resolve({ child, port: Number(match[1]) });
+    });
+    child.on('exit', (code) => reject(new Error(`${command[0]} exited with ${code}`)));
+  });
+}
+
+function runLoad(port, pid, loadArgs) {
+  return new Promise((resolve) => {
+    const scheme = tls ? 'wss' : 'ws';
+    const child = spawn(loadBinary, ['--server', `${scheme}://127.0.0.1:${port}/ws`, '--server-pid', String(pid),
+      ...loadArgs], { stdio: ['ignore', 'pipe', 'ignore'] });
+    let out = '';
+    child.stdout.on('data', (chunk) => { out += chunk; });
+    child.on('exit', () => {
+      const lines = out.trim().split('\n');
+      try { resolve(JSON.parse(lines[lines.length - 1])); } catch { resolve(null); }
+    });
+  });
+}
+
+const median = (values) => {
+  const sorted = values.filter((v) => typeof v === 'number').sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : null;
+};
+
+const results = {};
+for (const load of loadNames) {
+  for (let run = 0; run < runs; ++run) {
+    // Configurations take turns within each run, so that whatever else the machine does falls
+    // on all of them alike.
+    for (const server of servers) {
+      const { child, port } = await startServer(server.command);
+      const result = await runLoad(port, child.pid, loads[load]);
+      child.kill('SIGTERM');
+      await new Promise((resolve) => child.on('exit', resolve));
+      console.error(JSON.stringify({ load, server: server.label, run, result }));
+      ((results[load] ??= {})[server.label] ??= []).push(result ?? {});
+    }
+  }
+}
+
+const format = (value, digits = 1) => (value === null ? '—' : Number(value).toFixed(digits));
+console.log(`| load | ${servers.map((s) => s.label).join(' | ')} |`);
+console.log(`|---|${servers.map(() => '---').join('|')}|`);
+for (const load of loadNames) {
+  const cells = servers.map((server) => {
+    const rows = results[load][server.label];
+    if (load.startsWith('idle')) {
+      return `${format(median(rows.map((r) => r.rss_per_connection_bytes)) / 1024)} KiB per connection`;
+    }
+    const perSecond = median(rows.map((r) => r.deliveries_per_second));
+    const cpu = median(rows.map((r) => r.server_cpu_us_per_delivery));
+    const p50 = median(rows.map((r) => r.p50_us));
+    const p99 = median(rows.map((r) => r.p99_us));
+    const lost = median(rows.map((r) => r.lost));
+    return `${format(perSecond / 1000)}k/s, ${format(cpu, 2)} µs CPU, p50 ${format(p50 / 1000, 2)} ms, ` +
+      `p99 ${format(p99 / 1000, 2)} ms${lost ? `, lost ${lost}` : ''}`;
+  });
+  console.log(`| ${load} | ${cells.join(' | ')} |`);
+}
