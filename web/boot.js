@@ -23,18 +23,25 @@
   async function download(url, onProgress) {
     const response = await fetch(url);
     if (!response.ok) throw new Error(url + ': ' + response.status);
-    const total = Number(response.headers.get('Content-Length')) || 0;
+    // A compressed answer announces its compressed length; the server tells the decoded one.
+    const compressed = response.headers.get('Content-Encoding');
+    const total = Number(response.headers.get(compressed ? 'X-Decoded-Length' : 'Content-Length')) || 0;
     if (!response.body || !total) return new Uint8Array(await response.arrayBuffer());
     const reader = response.body.getReader();
-    const bytes = new Uint8Array(total);
+    let bytes = new Uint8Array(total);
     let received = 0;
     for (;;) {
       const { done, value } = await reader.read();
       if (done) break;
-      if (received + value.length > total) throw new Error(url + ': longer than announced');
+      if (received + value.length > bytes.length) {
+        // Longer than announced: keep going in a larger buffer.
+        const larger = new Uint8Array(Math.max(bytes.length * 2, received + value.length));
+        larger.set(bytes.subarray(0, received));
+        bytes = larger;
+      }
       bytes.set(value, received);
       received += value.length;
-      onProgress(received / total);
+      onProgress(Math.min(1, received / total));
     }
     return bytes.subarray(0, received);
   }

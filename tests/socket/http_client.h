@@ -29,8 +29,9 @@ struct HttpResponse {
   }
 };
 
+// `headers`: extra request header lines, each ending in "\r\n".
 inline std::optional<HttpResponse> HttpRequest(uint16_t port, const std::string& method,
-                                               const std::string& target) {
+                                               const std::string& target, const std::string& headers = "") {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return std::nullopt;
   sockaddr_in address{};
@@ -42,7 +43,7 @@ inline std::optional<HttpResponse> HttpRequest(uint16_t port, const std::string&
     return std::nullopt;
   }
   const std::string request =
-      method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+      method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n";
   if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
     close(fd);
     return std::nullopt;

@@ -30,6 +30,13 @@ class WebFolder {
     Write("dist/wabah.wasm", std::string("\0asm\1\0\0\0", 8));
     Write("dist/js/app.js", "main();");
     Write("dist/style.css", "body{}");
+    // A build's content-named file and the gzip copies made beside the files (the server sends
+    // them as they are, so any bytes do).
+    Write("dist/wabah.0123abcd.js", "hashed();");
+    Write("dist/wabah.0123abcd.js.gz", "GZIP-OF-HASHED");
+    Write("dist/index.html.gz", "GZIP-OF-INDEX");
+    Write("secret.txt.gz", "GZIP-SECRET");
+    fs::create_symlink(base_ / "secret.txt.gz", base_ / "dist" / "style.css.gz");
     Write("secret.txt", "TOP-SECRET");
     fs::create_symlink(base_ / "secret.txt", base_ / "dist" / "linked.txt");
     fs::create_directory_symlink(base_, base_ / "dist" / "up");
@@ -144,6 +151,47 @@ TEST_F(HttpFront, StaticFilesCarryTheirTypeAndTheIsolationHeaders) {
   ASSERT_TRUE(head);
   EXPECT_EQ(head->Header("content-length"), "8");
   EXPECT_EQ(head->body, "");
+}
+
+TEST_F(HttpFront, GzipCopiesGoToClientsThatTakeThemAndOnlyHashedNamesAreKeptForGood) {
+  StartServer({"--static-dir", web_.Dist()});
+  struct Case {
+    std::string target;
+    std::string acceptEncoding;
+    std::string body;
+    std::string contentEncoding;
+    std::string cacheControl;
+  };
+  const std::string forGood = "public, max-age=31536000, immutable";
+  const std::vector<Case> cases = {
+      {"/", "gzip, deflate, br", "GZIP-OF-INDEX", "gzip", "no-cache"},
+      {"/index.html", "br;q=1.0, gzip;q=0.8", "GZIP-OF-INDEX", "gzip", "no-cache"},
+      {"/index.html", "", "<!doctype html><title>Wabah</title>", "", "no-cache"},
+      {"/index.html", "gzip;q=0", "<!doctype html><title>Wabah</title>", "", "no-cache"},
+      {"/index.html", "deflate, br", "<!doctype html><title>Wabah</title>", "", "no-cache"},
+      {"/wabah.0123abcd.js", "gzip", "GZIP-OF-HASHED", "gzip", forGood},
+      {"/wabah.0123abcd.js", "identity", "hashed();", "", forGood},
+      {"/js/app.js", "gzip", "main();", "", "no-cache"},
+      // A gzip copy that is a link out of the folder is not taken.
+      {"/style.css", "gzip", "body{}", "", "no-cache"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target + " with [" + c.acceptEncoding + "]");
+    const auto response = HttpRequest(server_->Port(), "GET", c.target,
+                                      c.acceptEncoding.empty() ? "" : "Accept-Encoding: " + c.acceptEncoding + "\r\n");
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 200);
+    EXPECT_EQ(response->body, c.body);
+    EXPECT_EQ(response->Header("content-encoding"), c.contentEncoding);
+    EXPECT_EQ(response->Header("cache-control"), c.cacheControl);
+    EXPECT_EQ(response->Header("vary"), "Accept-Encoding");
+    EXPECT_EQ(response->Header("content-length"), std::to_string(c.body.size()));
+    if (!c.contentEncoding.empty()) EXPECT_FALSE(response->Header("x-decoded-length").empty());
+  }
+  const auto index = HttpRequest(server_->Port(), "GET", "/", "Accept-Encoding: gzip\r\n");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->Header("content-type"), "text/html; charset=utf-8");
+  EXPECT_EQ(index->Header("x-decoded-length"), "35");
 }
 
 TEST_F(HttpFront, NoRequestReachesAFileOutsideTheStaticFolder) {

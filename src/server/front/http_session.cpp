@@ -60,6 +60,28 @@ std::string AcceptKey(std::string_view key) {
   return std::string(reinterpret_cast<const char*>(encoded), static_cast<size_t>(length));
 }
 
+// Whether an Accept-Encoding value lists gzip without refusing it (`gzip;q=0`).
+bool AcceptsGzip(beast::string_view header) {
+  std::string_view rest(header.data(), header.size());
+  while (!rest.empty()) {
+    const auto comma = rest.find(',');
+    std::string_view item = rest.substr(0, comma);
+    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    const auto semicolon = item.find(';');
+    std::string_view name = item.substr(0, semicolon);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (name != "gzip" && name != "x-gzip" && name != "*") continue;
+    if (semicolon == std::string_view::npos) return true;
+    std::string_view parameter = item.substr(semicolon + 1);
+    while (!parameter.empty() && parameter.front() == ' ') parameter.remove_prefix(1);
+    // q=0, q=0.0, q=0.00 … refuse it; any other weight takes it.
+    if (parameter.rfind("q=0", 0) == 0 && parameter.find_first_not_of("0.", 2) == std::string_view::npos) continue;
+    return true;
+  }
+  return false;
+}
+
 std::string_view PathOf(std::string_view target) {
   const auto query = target.find('?');
   return query == std::string_view::npos ? target : target.substr(0, query);
@@ -112,28 +134,53 @@ void HttpSession::OnRequest(beast::error_code error) {
   }
 
   const auto file = front_.Files().Resolve(target);
-  http::file_body::value_type body;
-  if (file) body.open(file->c_str(), beast::file_mode::scan, error);
-  if (!file || error) return Send(TextResponse(request, http::status::not_found, "not found\n"));
+  if (!file) return Send(TextResponse(request, http::status::not_found, "not found\n"));
+  ServeFile(*file);
+}
 
+void HttpSession::ServeFile(const std::filesystem::path& file) {
+  const auto& request = parser_->get();
+  beast::error_code error;
+  http::file_body::value_type body;
+  body.open(file.c_str(), beast::file_mode::scan, error);
+  if (error) return Send(TextResponse(request, http::status::not_found, "not found\n"));
+  const auto decodedSize = body.size();
+  // The copy compressed at build time goes to every client that takes gzip.
+  const auto compressed = AcceptsGzip(request[http::field::accept_encoding]) ? front_.Files().Precompressed(file)
+                                                                              : std::nullopt;
+  if (compressed) {
+    http::file_body::value_type gzipBody;
+    gzipBody.open(compressed->c_str(), beast::file_mode::scan, error);
+    if (!error) body = std::move(gzipBody);
+  }
+  const bool encoded = compressed && !error;
+
+  const auto setHeaders = [&](auto& response) {
+    AddCommonHeaders(response);
+    response.set(http::field::content_type, Bv(StaticFiles::ContentType(file)));
+    // A name with its content's hash never changes its content; every other name (index.html
+    // first) is asked for again each time, so that a new build reaches every player.
+    response.set(http::field::cache_control,
+                 StaticFiles::NameCarriesHash(file) ? "public, max-age=31536000, immutable" : "no-cache");
+    response.set(http::field::vary, "Accept-Encoding");
+    if (encoded) {
+      response.set(http::field::content_encoding, "gzip");
+      // What the page's loader counts its progress against: the bytes after decoding.
+      response.set("X-Decoded-Length", std::to_string(decodedSize));
+    }
+    response.keep_alive(request.keep_alive());
+  };
   const auto size = body.size();
-  const auto contentType = StaticFiles::ContentType(*file);
   if (request.method() == http::verb::head) {
     http::response<http::empty_body> response{http::status::ok, request.version()};
-    AddCommonHeaders(response);
-    response.set(http::field::content_type, Bv(contentType));
-    response.set(http::field::cache_control, "no-cache");
+    setHeaders(response);
     response.content_length(size);
-    response.keep_alive(request.keep_alive());
     return Send(std::move(response));
   }
   http::response<http::file_body> response{std::piecewise_construct, std::make_tuple(std::move(body)),
                                            std::make_tuple(http::status::ok, request.version())};
-  AddCommonHeaders(response);
-  response.set(http::field::content_type, Bv(contentType));
-  response.set(http::field::cache_control, "no-cache");
+  setHeaders(response);
   response.content_length(size);
-  response.keep_alive(request.keep_alive());
   Send(std::move(response));
 }
 

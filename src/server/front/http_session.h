@@ -5,6 +5,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -24,6 +25,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
  private:
   void ReadRequest();
   void OnRequest(boost::beast::error_code error);
+  void ServeFile(const std::filesystem::path& file);
   void Upgrade();
   void HandOver();
   void ServeMetrics();

@@ -81,6 +81,27 @@ std::optional<std::filesystem::path> StaticFiles::Resolve(std::string_view targe
   return resolved;
 }
 
+std::optional<std::filesystem::path> StaticFiles::Precompressed(const std::filesystem::path& file) const {
+  if (root_.empty()) return std::nullopt;
+  std::error_code error;
+  auto candidate = file;
+  candidate += ".gz";
+  auto resolved = std::filesystem::canonical(candidate, error);
+  if (error || !IsUnder(resolved, root_) || !std::filesystem::is_regular_file(resolved, error)) return std::nullopt;
+  return resolved;
+}
+
+bool StaticFiles::NameCarriesHash(const std::filesystem::path& file) {
+  // The part between the last two dots of the name: at least eight hexadecimal digits.
+  const std::string stem = file.stem().string();
+  const auto dot = stem.rfind('.');
+  if (dot == std::string::npos || stem.size() - dot - 1 < 8) return false;
+  for (size_t i = dot + 1; i < stem.size(); ++i) {
+    if (HexValue(stem[i]) < 0) return false;
+  }
+  return true;
+}
+
 std::string_view StaticFiles::ContentType(const std::filesystem::path& file) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kTypes{{
       {".html", "text/html; charset=utf-8"},

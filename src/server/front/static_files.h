@@ -21,7 +21,13 @@ class StaticFiles {
   // its index.html.
   std::optional<std::filesystem::path> Resolve(std::string_view target) const;
 
+  // The gzip copy made beside `file` at build time (`file` plus ".gz"), when there is one.
+  std::optional<std::filesystem::path> Precompressed(const std::filesystem::path& file) const;
+
   static std::string_view ContentType(const std::filesystem::path& file);
+  // Whether the file's name carries a hash of its content (`wabah.1f2e3d4c.wasm`): such a file
+  // never changes under its name, so browsers may keep it for good.
+  static bool NameCarriesHash(const std::filesystem::path& file);
 
  private:
   std::filesystem::path root_;  // canonical; empty when the folder does not exist
