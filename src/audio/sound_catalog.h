@@ -6,28 +6,29 @@
 
 namespace wabah::audio {
 
-// A clip is named by its path under data/ ("sounds/stack_cube.wav"); the front end loads the file
-// and a headless player only records the name.
+// A clip is named by its sound's name, the file name in data/sounds/ without the extension
+// ("stack_cube" for stack_cube.wav): the name the web client's list of sounds keys them by. The
+// front end loads the file; a headless player only records the name.
 using Clip = std::string;
 
 // Every clip of the game scene, one field per use. The defaults name the files we ship in
 // data/sounds/ (written by tools/sounds/make_sounds); a scene configuration may name others.
 struct SoundCatalog {
-  Clip mainMusic = "sounds/main_music.wav";
-  Clip WinningMusic = "sounds/winning_music.wav";
-  Clip loseMusic = "sounds/lose_music.wav";
-  Clip stackCube = "sounds/stack_cube.wav";
-  Clip buildingHospital = "sounds/building_hospital.wav";
-  Clip moveByBoat = "sounds/move_by_boat.wav";
-  Clip moveByTrain = "sounds/move_by_train.wav";
-  Clip risingOutbreak = "sounds/rising_outbreak.wav";
-  Clip research = "sounds/research.wav";
-  Clip discardCard = "sounds/discard_card.wav";
-  Clip drawCard = "sounds/draw_card.wav";
-  Clip shuffleCard = "sounds/shuffle_card.wav";
-  Clip endTurn = "sounds/end_turn.wav";
-  Clip moveWait = "sounds/move_wait.wav";
-  Clip opening = "sounds/opening.wav";
+  Clip mainMusic = "main_music";
+  Clip WinningMusic = "winning_music";
+  Clip loseMusic = "lose_music";
+  Clip stackCube = "stack_cube";
+  Clip buildingHospital = "building_hospital";
+  Clip moveByBoat = "move_by_boat";
+  Clip moveByTrain = "move_by_train";
+  Clip risingOutbreak = "rising_outbreak";
+  Clip research = "research";
+  Clip discardCard = "discard_card";
+  Clip drawCard = "draw_card";
+  Clip shuffleCard = "shuffle_card";
+  Clip endTurn = "end_turn";
+  Clip moveWait = "move_wait";
+  Clip opening = "opening";
 
   struct Field {
     std::string_view name;

@@ -46,6 +46,7 @@ void CityAttribute::OnTap() {
   if (!ccp || !input::BoardTapGate(ccp->gd)) return;
   SetShown(layarMuncul, true);
   if (mainCamera) {
+    ccp->RememberView(*mainCamera);
     const platform::Vector3 at = Object().Position();
     mainCamera->SetOrthographicSize(kFocusSize);
     mainCamera->SetPosition({at.x, at.y, kCameraZ});

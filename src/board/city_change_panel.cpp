@@ -7,6 +7,7 @@
 #include "net/app_room_host.h"
 #include "net/net_identity.h"
 #include "net/room_client.h"
+#include "platform/camera.h"
 #include "platform/image.h"
 #include "platform/scene.h"
 #include "platform/scene_object.h"
@@ -113,6 +114,21 @@ void CityChangePanel::_OnClickOpenPanel() {
 void CityChangePanel::_OnClickClosePanel() {
   SetPanelShown(false);
   if (gd) gd->isPanelOpen = false;
+}
+
+void CityChangePanel::RememberView(const platform::Camera& camera) {
+  // Taps on further cities while the panel is open keep the view from before the first one.
+  if (panel && panel->IsActive() && rememberedView_) return;
+  rememberedView_ = View{camera.OrthographicSize(), camera.Position()};
+}
+
+void CityChangePanel::ReturnToRememberedView() {
+  if (!rememberedView_) return;
+  if (mainCamera) {
+    mainCamera->SetOrthographicSize(rememberedView_->size);
+    mainCamera->SetPosition(rememberedView_->position);
+  }
+  rememberedView_.reset();
 }
 
 void CityChangePanel::_OnButtonOpenMusicSetting() {

@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "board/city_attribute.h"
 #include "platform/component.h"
+#include "platform/vector3.h"
 #include "players/city_panel_link.h"
 
 namespace wabah::platform {
@@ -133,6 +135,12 @@ class CityChangePanel : public platform::Component, public players::CityPanelLin
   // The tap on `city` after the board tap gate: shows it on the panel and opens the panel.
   void ShowCity(CityAttribute& city);
 
+  // The view a city tap leaves: the camera's size and position before it focused the city.
+  // The panel's close control goes back to it, so closing a city returns the player to the part
+  // of the board they were looking at.
+  void RememberView(const platform::Camera& camera);
+  void ReturnToRememberedView();
+
   // CityPanelLink, for the roster and the local pawn record.
   void SetLocalPawnRecord(players::PlayerAttributes* record) override { patt = record; }
   platform::Text* OwnerText() const override { return ownerText; }
@@ -153,6 +161,12 @@ class CityChangePanel : public platform::Component, public players::CityPanelLin
   bool MoveCube(const CubeFields& colour, Sense sense, CityAttribute& city);
   void LocalCube(const CubeFields& colour, Sense sense);
   void SetPanelShown(bool shown);
+
+  struct View {
+    float size = 0;
+    platform::Vector3 position;
+  };
+  std::optional<View> rememberedView_;
 };
 
 }  // namespace wabah::board

@@ -43,7 +43,9 @@ void GestureDetector::Update(float dt) {
     const platform::Touch& second = input.Touches()[1];
     float before = Distance(first.position - first.delta, second.position - second.delta);
     float now = Distance(first.position, second.position);
-    Zoom((now - before) * 0.1f);
+    // The view follows the fingers: the size scales by the ratio of their distances, so that a
+    // spread to twice the distance halves the size on any screen, whatever its pixel count.
+    if (before > 0 && now > 0) Zoom(myCamera->OrthographicSize() * (1 - before / now));
   } else if (input.GetPointer()) {
     // Keep the point grabbed at the press under the pointer.
     platform::Vector3 under = myCamera->ScreenToWorld(input.PointerPosition());

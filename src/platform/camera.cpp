@@ -1,5 +1,7 @@
 #include "platform/camera.h"
 
+#include <algorithm>
+
 #include "platform/app.h"
 
 namespace wabah::platform {
@@ -18,7 +20,17 @@ int Camera::PixelWidth() const { return GetApp().GetWindow().Width(); }
 
 int Camera::PixelHeight() const { return GetApp().GetWindow().Height(); }
 
-float Camera::WorldPerPixel() const { return 2 * orthographicSize_ / static_cast<float>(PixelHeight()); }
+void Camera::SetMinimumAspect(float aspect) {
+  if (aspect == minimumAspect_) return;
+  minimumAspect_ = aspect;
+  MarkChanged();
+}
+
+float Camera::WorldPerPixel() const {
+  const float byHeight = 2 * orthographicSize_ / static_cast<float>(PixelHeight());
+  if (minimumAspect_ <= 0 || PixelWidth() <= 0) return byHeight;
+  return std::max(byHeight, 2 * orthographicSize_ * minimumAspect_ / static_cast<float>(PixelWidth()));
+}
 
 Vector3 Camera::ScreenToWorld(Vector2 screen) const {
   float scale = WorldPerPixel();

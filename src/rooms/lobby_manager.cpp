@@ -138,6 +138,9 @@ void LobbyManager::ShowFeedback(std::string message) {
 void LobbyManager::CreateRoom() {
   net::RoomClient* client = Client();
   if (!client) return;
+  // A second press while the room is being made (or once it is there) asks for nothing more.
+  if (pending_ == Request::Create || client->InRoom()) return;
+  ShowFeedback("");
   SetNickname();
   Show(creatingRoomScreen, true);
   net::RoomOptions options;
@@ -161,6 +164,8 @@ void LobbyManager::CreateRoom() {
 void LobbyManager::JoinSpecificMatch() {
   net::RoomClient* client = Client();
   if (!client) return;
+  if (pending_ == Request::JoinByName || client->InRoom()) return;
+  ShowFeedback("");
   if (specificRoomName.empty()) specificRoomName = kEmptyRoomName;
   SetNickname();
   Show(joiningRoomScreen, true);
@@ -177,6 +182,8 @@ void LobbyManager::JoinSpecificMatch() {
 void LobbyManager::JoinRandomMatch() {
   net::RoomClient* client = Client();
   if (!client) return;
+  if (pending_ == Request::JoinRandom || client->InRoom()) return;
+  ShowFeedback("");
   SetNickname();
   if (client->JoinRandomRoom()) {
     pending_ = Request::JoinRandom;
@@ -186,7 +193,11 @@ void LobbyManager::JoinRandomMatch() {
   WriteLog("Finding match...");
 }
 
-void LobbyManager::OnJoinedRoom() { pending_ = Request::None; }
+// The room is joined: a message left by an earlier failed try no longer holds.
+void LobbyManager::OnJoinedRoom() {
+  pending_ = Request::None;
+  ShowFeedback("");
+}
 
 void LobbyManager::JoinByNameFailed(const std::string& why) {
   Show(joiningRoomScreen, false);
@@ -240,7 +251,8 @@ void LobbyManager::LeaveInWaitingRoom() {
   playerName.clear();
   roomName.clear();
   for (platform::InputField* field :
-       {playerFromJoinRoomNameInputField, playerFromJoinPlayerNameInputField, playerNameIF, roomNameIF}) {
+       {playerFromJoinRoomNameInputField, playerFromJoinPlayerNameInputField, playerNameIF, roomNameIF,
+        playerRandomNameIF}) {
     if (field) field->SetText("");
   }
   // A dropdown already at entry 0 reports nothing, so the entries are set from entry 0 as well.

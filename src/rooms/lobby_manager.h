@@ -51,6 +51,8 @@ class LobbyManager : public platform::Component, public net::RoomListener {
   platform::InputField* playerNameIF = nullptr;
   platform::InputField* roomNameIF = nullptr;
   platform::InputField* playerFromJoinPlayerNameInputField = nullptr;
+  // The nickname field beside the random join of the main panel.
+  platform::InputField* playerRandomNameIF = nullptr;
   platform::InputField* playerFromJoinRoomNameInputField = nullptr;
 
   // ---- operations bound to the lobby's controls ----

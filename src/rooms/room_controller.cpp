@@ -59,6 +59,7 @@ RoomController::RoomController()
   RegisterAction("RPC_LoadedGameScene", &RoomController::RPC_LoadedGameScene);
   RegisterAction("RPC_CreatePlayer", &RoomController::RPC_CreatePlayer);
   RegisterAction("RPC_UnlockScreenAfterConnected", &RoomController::RPC_UnlockScreenAfterConnected);
+  RegisterAction("RPC_CloseLockPanel", &RoomController::RPC_CloseLockPanel);
 }
 
 // ---- lifecycle ----------------------------------------------------------------------------------
@@ -453,7 +454,18 @@ void RoomController::RPC_UnlockScreenAfterConnected() {
   if (gameManager && gameManager->isAlreadyEndSetup) gameManager->StartClock();
 }
 
-void RoomController::_OnCloseLockPanel() { Show(lockWhenSomeoneDisconnect, false); }
+// One player's choice to go on without the one who is gone is the table's: the panel closes on
+// every peer, in the room's order, so no device keeps a lock the others have lifted.
+void RoomController::_OnCloseLockPanel() {
+  net::RoomClient* client = Client();
+  if (client && identity_ && client->InRoom()) {
+    Send("RPC_CloseLockPanel", ActionTarget::AllViaServer);
+  } else {
+    RPC_CloseLockPanel();
+  }
+}
+
+void RoomController::RPC_CloseLockPanel() { RPC_UnlockScreenAfterConnected(); }
 
 void RoomController::LeaveRoom() {
   net::RoomClient* client = Client();

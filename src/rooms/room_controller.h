@@ -117,7 +117,7 @@ class RoomController : public platform::Component, public net::RoomListener {
   // The pawn this peer created, if it is in the scene (also one made before a reload, replayed).
   players::PlayerAttributes* OwnPawn();
   void RestartTimer();
-  // The lock panel's close control: the player goes on without the one who is gone.
+  // The lock panel's close control: the table goes on without the one who is gone.
   void _OnCloseLockPanel();
 
   // ---- room-wide actions ----
@@ -129,6 +129,8 @@ class RoomController : public platform::Component, public net::RoomListener {
   void RPC_LoadedGameScene();
   void RPC_CreatePlayer();
   void RPC_UnlockScreenAfterConnected();
+  // Closes the lock panel on every peer and lets the clock run again where the setup has ended.
+  void RPC_CloseLockPanel();
 
   // ---- room notifications ----
   void OnJoinedRoom() override;

@@ -12,6 +12,7 @@
 #include "board/city_change_panel.h"
 #include "flow/game_manager.h"
 #include "flow/table_check.h"
+#include "flow/turn_banner.h"
 #include "input/camera_movement.h"
 #include "input/gesture_detector.h"
 #include "net/net_identity.h"
@@ -53,46 +54,76 @@
 //                                         the roles in play stand on the starting city
 //   MainCamera                          Camera, CameraMovement
 //   GestureDetector
-// Interface:
+// Interface (the bands along the top and the bottom hold what every player needs in view; the
+// rest opens from the two drawers of the bottom band):
 //   Hud
-//     SoundButton                       opens the sound panel (blocks board taps)
-//     CameraUpButton, CameraDownButton, CameraLeftButton, CameraRightButton, ZoomInButton,
-//     ZoomOutButton                     camera steps and zoom
 //     DragOverlay                       shown while a press counts as a drag
+//   TopBar
+//     TurnStatus
+//       TurnBannerText                  "Giliran: NAME (ROLE)" of the turn, on every peer
+//       YourTurnText                    shown on the peer whose turn it is
+//       GameTimeText                    timeText
+//     SupplyPanel                       one entry per supply: Supply<Kind> with its Chip (the
+//       SupplyYellow, SupplyRed, …        colour's city marker), Name and the count text:
+//                                         YellowSupplyText, RedSupplyText, BlueSupplyText,
+//                                         BlackSupplyText, RailSupplyText, WaterTokenSupplyText
+//     TurnIndicators
+//       TurnIndicator0 … 5              playerNumberUI, each with RoleLabel0 … 5 (roleUI)
+//   BottomBar
+//     Greeting                          the start-up greeting, until Play or its close control
+//       WelcomeText, RoleStartImage, GreetingCloseButton
+//     PlayersDrawer                     opened by PlayersDrawerButton
+//       PlayersDrawerTitle, CardChangeRole, RoleToNickButton, NickToRoleButton,
+//       RosterNextTurnButton, OpenChooseTurnButton
+//       GiveCardButtons
+//         GiveCardButton0 … 5           playerButtonOfflineGiveCardUI
+//       PlayersDrawerCloseButton
+//     MapDrawer                         opened by MapDrawerButton ("Menu")
+//       MapDrawerTitle
+//       CameraUpButton, CameraDownButton, CameraLeftButton, CameraRightButton, ZoomInButton,
+//       ZoomOutButton                   camera steps and zoom
+//       LeaveGameButton                 the way out of the game
+//       MapDrawerCloseButton
+//     BottomControls
+//       TurnControls
+//         RoleCard                      roleCard: the local player's role; pressing it shows ShowRoleCard
+//         EndSetupButton                buttonPlay, the room master's 'Play': ends the setup for the
+//                                         room; shown on the room master's peer until then
+//         NextTurnButton                buttonNext: ends the turn
+//         PauseButton, PlayButton       toggle the clock for the room
+//         EndButton                     buttonEnd
+//       DrawerButtons
+//         PlayersDrawerButton, MapDrawerButton   open and close the drawers
+//         SoundButton                   opens the sound panel (blocks board taps)
 //   CityChangePanel                     CityChangePanel, view kCityChangePanelView; always active
 //     CityPanel                         the panel that opens on a tapped city
 //       CityPanelFrame, CityPanelHeader, CityPanelName, CityPanelOwner, CityPanelHospital
-//       CityPanelYellowCount, CityPanelRedCount, CityPanelBlueCount, CityPanelBlackCount
-//       YellowPlusButton, YellowMinusButton, RedPlusButton, RedMinusButton,
-//       BluePlusButton, BlueMinusButton, BlackPlusButton, BlackMinusButton
-//       CityPanelPawn0 … CityPanelPawn6 playerAvailable by role number
-//       VisitCityButton, CityPanelSoundButton, CityPanelCloseButton
+//       CubeRowYellow, CubeRowRed,      one row per colour: Chip, Name, the count
+//       CubeRowBlue, CubeRowBlack         (CityPanelYellowCount, …) and the two controls
+//                                         (YellowMinusButton, YellowPlusButton, …)
+//       CityPanelPawns
+//         CityPanelPawn0 … 6            playerAvailable by role number
+//       CityPanelActions
+//         VisitCityButton, CityPanelSoundButton, CityPanelCloseButton
 //   SoundManager                        SoundManager, SettingController
 //     SoundPanel                        panelWhole
-//       MusicSlider, MusicPercentText, SfxSlider, SfxPercentText
-//       MuteMusicButton, UnmuteMusicButton, MuteSfxButton, UnmuteSfxButton, SoundPanelCloseButton
+//       SoundPanelTitle
+//       MusicRow: MusicLabel, MusicSlider, MusicPercentText, MuteMusicButton, UnmuteMusicButton
+//       SfxRow: SfxLabel, SfxSlider, SfxPercentText, MuteSfxButton, UnmuteSfxButton
+//       SoundPanelCloseButton
 //   PlayerAll                           the roster
-//     SupplyPanel
-//       YellowSupplyText, BlackSupplyText, BlueSupplyText, RedSupplyText, RailSupplyText,
-//       WaterTokenSupplyText
-//     TurnIndicators
-//       TurnIndicator0 … 5              playerNumberUI, each with RoleLabel0 … 5 (roleUI)
-//       GiveCardButton0 … 5             playerButtonOfflineGiveCardUI
-//     RoleToNickButton, NickToRoleButton, RosterNextTurnButton, OpenChooseTurnButton
-//     RoleCard                          roleCard; pressing it shows ShowRoleCard
 //     ShowRoleCard                      the enlarged card; pressing it hides it
 //     HandMarker0 … 5                   showWhoDeckIsActive
 //     ChooseTurnPanel                   choosePlayerTurnPanel
+//       ChooseTurnTitle
 //       ChooseTurnButton0 … 5           playerChooseUI, On_ChooseTurn(k), with ChooseTurnText0 … 5
 //       RoleToNickChooseButton, NickToRoleChooseButton, ChooseTurnCloseButton
-//   GameManager                         GameManager, view kGameManagerView
-//     GameTimeText, WelcomeText, RoleStartImage, CardChangeRole
-//     EndSetupButton                    buttonPlay, the room master's 'Play': ends the setup for the
-//                                         room; shown on the room master's peer until then
-//     EndButton                         buttonEnd
-//     NextTurnButton                    buttonNext: ends the turn
-//     PauseButton, PlayButton           toggle the clock for the room
-//     PauseScreen
+//   TableCheck                          TableCheck: the facilitator's warning of tables that differ
+//     TablesDifferPanel
+//       TablesDifferText, TablesDifferCloseButton
+//   GameManager                         GameManager, view kGameManagerView; TurnBanner
+//     PauseScreen                       the banner every peer shows while the clock is paused
+//       PauseText
 //     DisablerMove                      covers the board on a role player's peer outside its turn
 //     Hands
 //       Hand0 … Hand5                   PlayerHand
@@ -133,6 +164,28 @@ struct ColourNames {
 };
 constexpr ColourNames kColours[] = {
     {CubeColor::Blue, "Blue"}, {CubeColor::Black, "Black"}, {CubeColor::Red, "Red"}, {CubeColor::Yellow, "Yellow"}};
+
+// What a player reads beside a colour's shape.
+const char* ColourLabel(CubeColor color) {
+  switch (color) {
+    case CubeColor::Yellow:
+      return "Kuning";
+    case CubeColor::Red:
+      return "Merah";
+    case CubeColor::Blue:
+      return "Biru";
+    case CubeColor::Black:
+      return "Hitam";
+  }
+  return "";
+}
+
+const ColourNames& ColourOf(CubeColor color) {
+  for (const ColourNames& colour : kColours) {
+    if (colour.color == color) return colour;
+  }
+  return kColours[0];
+}
 
 Vector3 At(Vector2 world) { return {world.x, world.y, 0}; }
 
@@ -193,6 +246,28 @@ platform::Slider& AddSlider(SceneObject& parent, const std::string& name) {
   return Object(parent, name).AddComponent<platform::Slider>();
 }
 
+// A colour as players read it wherever a colour matters: the shape of the colour's city marker,
+// in its colour, and the colour's name beside it (<prefix>Chip, <prefix>Name).
+void AddColourChip(SceneObject& parent, const std::string& prefix, const BoardConfig* board, CubeColor color) {
+  std::string picture;
+  if (board) picture = board->colorPictures[static_cast<size_t>(ColorIndex(color))].cityMarker;
+  AddImage(parent, prefix + "Chip", std::move(picture));
+  AddText(parent, prefix + "Name", ColourLabel(color));
+}
+
+// A control that opens `drawer` and closes `other` (one drawer at a time), or closes `drawer`
+// when it is open; and the drawer's own close control.
+platform::Button& AddDrawerButton(SceneObject& parent, const std::string& name, std::string caption,
+                                  SceneObject& drawer, SceneObject& other) {
+  platform::Button& button = AddButton(parent, name, std::move(caption), [&drawer, &other] {
+    const bool open = !drawer.IsActive();
+    if (open) other.SetActive(false);
+    drawer.SetActive(open);
+  });
+  AddButton(drawer, drawer.Name() + "CloseButton", "Tutup", [&drawer] { drawer.SetActive(false); });
+  return button;
+}
+
 template <class T>
 T* At(const std::vector<T*>& list, size_t index) {
   return index < list.size() ? list[index] : nullptr;
@@ -201,6 +276,15 @@ T* At(const std::vector<T*>& list, size_t index) {
 // ---- the board ----------------------------------------------------------------------------------
 
 struct Board {
+  // The places of the interface (see the names above).
+  SceneObject* turnStatus = nullptr;
+  SceneObject* topBar = nullptr;
+  SceneObject* playersDrawer = nullptr;
+  SceneObject* mapDrawer = nullptr;
+  SceneObject* turnControls = nullptr;
+  SceneObject* drawerButtons = nullptr;
+  SceneObject* greeting = nullptr;
+  SceneObject* chooseTurnOpener = nullptr;
   platform::Camera* camera = nullptr;
   input::GestureDetector* gestures = nullptr;
   board::CityChangePanel* panel = nullptr;
@@ -221,6 +305,8 @@ void BuildCamera(platform::Scene& scene, const BoardConfig* board, Board& built)
   SceneObject& cameraObject = scene.CreateObject("MainCamera");
   built.camera = &cameraObject.AddComponent<platform::Camera>();
   built.camera->SetPosition({0, 0, kCameraZ});
+  // A phone held upright frames the whole width of the board, not only its middle.
+  if (board && board->map.height > 0) built.camera->SetMinimumAspect(board->map.width / board->map.height);
   auto& steps = cameraObject.AddComponent<input::CameraMovement>();
   auto& gd = scene.CreateObject("GestureDetector").AddComponent<input::GestureDetector>();
   gd.myCamera = built.camera;
@@ -239,12 +325,13 @@ void BuildCamera(platform::Scene& scene, const BoardConfig* board, Board& built)
   gd.disabler = &Object(*built.hud, "DragOverlay", false);
   built.gestures = &gd;
 
-  AddButton(*built.hud, "CameraUpButton", "▲", [&steps] { steps._OnCameraMoveVertical(kCameraStep); });
-  AddButton(*built.hud, "CameraDownButton", "▼", [&steps] { steps._OnCameraMoveVertical(-kCameraStep); });
-  AddButton(*built.hud, "CameraLeftButton", "◀", [&steps] { steps._OnCameraMoveHorizontal(-kCameraStep); });
-  AddButton(*built.hud, "CameraRightButton", "▶", [&steps] { steps._OnCameraMoveHorizontal(kCameraStep); });
-  AddButton(*built.hud, "ZoomInButton", "+", [&steps] { steps._OnZoom(kZoomInSize); });
-  AddButton(*built.hud, "ZoomOutButton", "−", [&steps] { steps._OnZoom(kZoomOutSize); });
+  SceneObject& drawer = *built.mapDrawer;
+  AddButton(drawer, "CameraUpButton", "▲ Utara", [&steps] { steps._OnCameraMoveVertical(kCameraStep); });
+  AddButton(drawer, "CameraDownButton", "▼ Selatan", [&steps] { steps._OnCameraMoveVertical(-kCameraStep); });
+  AddButton(drawer, "CameraLeftButton", "◀ Barat", [&steps] { steps._OnCameraMoveHorizontal(-kCameraStep); });
+  AddButton(drawer, "CameraRightButton", "▶ Timur", [&steps] { steps._OnCameraMoveHorizontal(kCameraStep); });
+  AddButton(drawer, "ZoomInButton", "+ Dekat", [&steps] { steps._OnZoom(kZoomInSize); });
+  AddButton(drawer, "ZoomOutButton", "− Seluruh peta", [&steps] { steps._OnZoom(kZoomOutSize); });
 }
 
 board::CityAttribute& BuildCity(SceneObject& cities, const BoardConfig& board, const City& plan, Board& built) {
@@ -394,38 +481,46 @@ void BuildCityPanel(platform::Scene& scene, const BoardConfig* board, Board& bui
   panel.cityNamePanel = &AddText(shown, "CityPanelName");
   panel.ownerText = &AddText(shown, "CityPanelOwner");
   panel.hospitalImage = &AddImage(shown, "CityPanelHospital", {}, false);
-  panel.yellowCubePanel = &AddText(shown, "CityPanelYellowCount", "0");
-  panel.redCubePanel = &AddText(shown, "CityPanelRedCount", "0");
-  panel.blueCubePanel = &AddText(shown, "CityPanelBlueCount", "0");
-  panel.blackCubePanel = &AddText(shown, "CityPanelBlackCount", "0");
 
+  // One row per colour: the colour's shape and name, the count, then take one off and put one on,
+  // so that neither a colour-blind player nor a narrow screen can mistake one row for another.
   const struct {
-    const char* name;
-    void (board::CityChangePanel::*send)();
-  } cubeButtons[] = {
-      {"YellowPlusButton", &board::CityChangePanel::_OnYellowPlus},
-      {"YellowMinusButton", &board::CityChangePanel::_OnYellowMinus},
-      {"RedPlusButton", &board::CityChangePanel::_OnRedPlus},
-      {"RedMinusButton", &board::CityChangePanel::_OnRedMinus},
-      {"BluePlusButton", &board::CityChangePanel::_OnBluePlus},
-      {"BlueMinusButton", &board::CityChangePanel::_OnBlueMinus},
-      {"BlackPlusButton", &board::CityChangePanel::_OnBlackPlus},
-      {"BlackMinusButton", &board::CityChangePanel::_OnBlackMinus},
+    CubeColor color;
+    platform::Text* board::CityChangePanel::*count;
+    void (board::CityChangePanel::*minus)();
+    void (board::CityChangePanel::*plus)();
+  } rows[] = {
+      {CubeColor::Yellow, &board::CityChangePanel::yellowCubePanel, &board::CityChangePanel::_OnYellowMinus,
+       &board::CityChangePanel::_OnYellowPlus},
+      {CubeColor::Red, &board::CityChangePanel::redCubePanel, &board::CityChangePanel::_OnRedMinus,
+       &board::CityChangePanel::_OnRedPlus},
+      {CubeColor::Blue, &board::CityChangePanel::blueCubePanel, &board::CityChangePanel::_OnBlueMinus,
+       &board::CityChangePanel::_OnBluePlus},
+      {CubeColor::Black, &board::CityChangePanel::blackCubePanel, &board::CityChangePanel::_OnBlackMinus,
+       &board::CityChangePanel::_OnBlackPlus},
   };
-  for (const auto& b : cubeButtons) {
-    const std::string name = b.name;
-    AddButton(shown, name, name.find("Plus") != std::string::npos ? "+" : "−", [&panel, send = b.send] { (panel.*send)(); });
+  for (const auto& r : rows) {
+    const ColourNames& colour = ColourOf(r.color);
+    const std::string name = colour.name;
+    SceneObject& row = Object(shown, "CubeRow" + name);
+    AddColourChip(row, "CubeRow" + name, board, r.color);
+    panel.*r.count = &AddText(row, "CityPanel" + name + "Count", "0");
+    AddButton(row, name + "MinusButton", "−", [&panel, send = r.minus] { (panel.*send)(); });
+    AddButton(row, name + "PlusButton", "+", [&panel, send = r.plus] { (panel.*send)(); });
   }
+  SceneObject& pawns = Object(shown, "CityPanelPawns");
   for (int role = 0; role < kRoles; ++role) {
     std::string picture;
     if (board && static_cast<size_t>(role) < board->roles.size()) picture = board->roles[role].pawnPicture;
-    panel.playerAvailable.push_back(&AddImage(shown, "CityPanelPawn" + std::to_string(role), picture, false));
+    panel.playerAvailable.push_back(&AddImage(pawns, "CityPanelPawn" + std::to_string(role), picture, false));
   }
+  SceneObject& actions = Object(shown, "CityPanelActions");
   // Moving a pawn is not the panel's yet; the control is there for it.
-  panel.visitCityButton = &AddButton(shown, "VisitCityButton", "Kunjungi", nullptr);
-  AddButton(shown, "CityPanelSoundButton", "Suara", [&panel] { panel._OnButtonOpenMusicSetting(); });
-  AddButton(shown, "CityPanelCloseButton", "Tutup", [&panel] {
+  panel.visitCityButton = &AddButton(actions, "VisitCityButton", "Kunjungi", nullptr);
+  AddButton(actions, "CityPanelSoundButton", "Suara", [&panel] { panel._OnButtonOpenMusicSetting(); });
+  AddButton(actions, "CityPanelCloseButton", "Tutup", [&panel] {
     panel._OnClickClosePanel();
+    panel.ReturnToRememberedView();
     // The highlight marks the city the open panel shows.
     if (panel.activeCity && panel.activeCity->layarMuncul) panel.activeCity->layarMuncul->SetActive(false);
   });
@@ -447,10 +542,15 @@ void BuildSound(platform::Scene& scene, Board& built) {
 
   SceneObject& panel = Object(object, "SoundPanel", false);
   sound.panelWhole = &panel;
-  sound.musicSlide = labels.musicSlide = &AddSlider(panel, "MusicSlider");
-  labels.musicTM = &AddText(panel, "MusicPercentText");
-  sound.sfxSlide = labels.sfxSlide = &AddSlider(panel, "SfxSlider");
-  labels.sfxTM = &AddText(panel, "SfxPercentText");
+  AddText(panel, "SoundPanelTitle", "Suara");
+  SceneObject& musicRow = Object(panel, "MusicRow");
+  AddText(musicRow, "MusicLabel", "Musik");
+  sound.musicSlide = labels.musicSlide = &AddSlider(musicRow, "MusicSlider");
+  labels.musicTM = &AddText(musicRow, "MusicPercentText");
+  SceneObject& sfxRow = Object(panel, "SfxRow");
+  AddText(sfxRow, "SfxLabel", "Efek");
+  sound.sfxSlide = labels.sfxSlide = &AddSlider(sfxRow, "SfxSlider");
+  labels.sfxTM = &AddText(sfxRow, "SfxPercentText");
   sound.musicSlide->OnValueChanged().AddListener([&sound, &labels](float) {
     sound._OnSliderMusicChange();
     labels.sliderMusicChange();
@@ -467,12 +567,12 @@ void BuildSound(platform::Scene& scene, Board& built) {
       labels.sliderSFXChange();
     };
   };
-  AddButton(panel, "MuteMusicButton", "Musik mati", thenLabels([&sound] { sound._OnButtonMuteMusic(); }));
-  AddButton(panel, "UnmuteMusicButton", "Musik hidup", thenLabels([&sound] { sound._OnButtonTurnOnMusic(); }));
-  AddButton(panel, "MuteSfxButton", "Efek mati", thenLabels([&sound] { sound._OnButtonMuteSFX(); }));
-  AddButton(panel, "UnmuteSfxButton", "Efek hidup", thenLabels([&sound] { sound._OnButtonTurnOnSFX(); }));
+  AddButton(musicRow, "MuteMusicButton", "Musik mati", thenLabels([&sound] { sound._OnButtonMuteMusic(); }));
+  AddButton(musicRow, "UnmuteMusicButton", "Musik hidup", thenLabels([&sound] { sound._OnButtonTurnOnMusic(); }));
+  AddButton(sfxRow, "MuteSfxButton", "Efek mati", thenLabels([&sound] { sound._OnButtonMuteSFX(); }));
+  AddButton(sfxRow, "UnmuteSfxButton", "Efek hidup", thenLabels([&sound] { sound._OnButtonTurnOnSFX(); }));
   AddButton(panel, "SoundPanelCloseButton", "Tutup", [&sound] { sound._OnButtonClosePanel(); });
-  AddButton(*built.hud, "SoundButton", "Suara", [&sound] { sound._OnButtonOpenPanel(); });
+  AddButton(*built.drawerButtons, "SoundButton", "Suara", [&sound] { sound._OnButtonOpenPanel(); });
 }
 
 players::PlayerAllSettings RosterSettings(const BoardConfig* board) {
@@ -500,31 +600,62 @@ void BuildRoster(platform::Scene& scene, const BoardConfig* board, Board& built)
   auto& roster = object.AddComponent<players::PlayerAll>(RosterSettings(board));
   built.roster = &roster;
 
-  SceneObject& supply = Object(object, "SupplyPanel");
-  roster.yellowCube = &AddText(supply, "YellowSupplyText");
-  roster.blackCube = &AddText(supply, "BlackSupplyText");
-  roster.blueCube = &AddText(supply, "BlueSupplyText");
-  roster.redCube = &AddText(supply, "RedSupplyText");
-  roster.rail = &AddText(supply, "RailSupplyText");
-  roster.waterToken = &AddText(supply, "WaterTokenSupplyText");
+  // Each supply with what it is: a cube colour's shape and name, the rail, the water tokens.
+  SceneObject& supply = Object(*built.topBar, "SupplyPanel");
+  const struct {
+    CubeColor color;
+    platform::Text* players::PlayerAll::*text;
+  } cubes[] = {
+      {CubeColor::Yellow, &players::PlayerAll::yellowCube},
+      {CubeColor::Red, &players::PlayerAll::redCube},
+      {CubeColor::Blue, &players::PlayerAll::blueCube},
+      {CubeColor::Black, &players::PlayerAll::blackCube},
+  };
+  for (const auto& cube : cubes) {
+    const std::string name = ColourOf(cube.color).name;
+    SceneObject& entry = Object(supply, "Supply" + name);
+    AddColourChip(entry, "Supply" + name, board, cube.color);
+    roster.*cube.text = &AddText(entry, name + "SupplyText");
+  }
+  const struct {
+    const char* name;
+    const char* label;
+    std::string picture;
+    platform::Text* players::PlayerAll::*text;
+  } pieces[] = {
+      {"Rail", "Rel", board ? board->lanePicture : std::string(), &players::PlayerAll::rail},
+      {"WaterToken", "Air bersih", board ? board->waterToken.picture : std::string(), &players::PlayerAll::waterToken},
+  };
+  for (const auto& piece : pieces) {
+    SceneObject& entry = Object(supply, std::string("Supply") + piece.name);
+    AddImage(entry, std::string("Supply") + piece.name + "Chip", piece.picture);
+    AddText(entry, std::string("Supply") + piece.name + "Name", piece.label);
+    roster.*piece.text = &AddText(entry, std::string(piece.name) + "SupplyText");
+  }
 
   // Seats beyond the players in the room stay hidden; the roster shows the present ones.
-  SceneObject& indicators = Object(object, "TurnIndicators");
+  SceneObject& indicators = Object(*built.topBar, "TurnIndicators");
   for (int k = 0; k < kSeats; ++k) {
     platform::Image& indicator = AddImageButton(indicators, "TurnIndicator" + std::to_string(k), nullptr, false);
     roster.playerNumberUI.push_back(&indicator);
     roster.roleUI.push_back(&AddText(indicator.Object(), "RoleLabel" + std::to_string(k)));
-    roster.playerButtonOfflineGiveCardUI.push_back(
-        &AddButton(indicators, "GiveCardButton" + std::to_string(k), "Beri kartu", nullptr, false));
   }
 
+  SceneObject& drawer = *built.playersDrawer;
   roster.RoleToNickToggleButton =
-      &AddButton(object, "RoleToNickButton", "Nama", [&roster] { roster._OnButtonChangeRoleToNick(); }).Object();
+      &AddButton(drawer, "RoleToNickButton", "Nama", [&roster] { roster._OnButtonChangeRoleToNick(); }).Object();
   roster.NickToRoleToggleButton =
-      &AddButton(object, "NickToRoleButton", "Peran", [&roster] { roster._OnButtonChangeNickToRole(); }, false)
+      &AddButton(drawer, "NickToRoleButton", "Peran", [&roster] { roster._OnButtonChangeNickToRole(); }, false)
            .Object();
-  AddButton(object, "RosterNextTurnButton", "Giliran berikut", [&roster] { roster._OnButtonNextTurn(); });
-  AddButton(object, "OpenChooseTurnButton", "Pilih giliran", [&roster] { roster._OnOpenChoosePlayerTurn(); });
+  AddButton(drawer, "RosterNextTurnButton", "Giliran berikut", [&roster] { roster._OnButtonNextTurn(); });
+  built.chooseTurnOpener =
+      &AddButton(drawer, "OpenChooseTurnButton", "Pilih giliran", [&roster] { roster._OnOpenChoosePlayerTurn(); })
+           .Object();
+  SceneObject& giveCard = Object(drawer, "GiveCardButtons");
+  for (int k = 0; k < kSeats; ++k) {
+    roster.playerButtonOfflineGiveCardUI.push_back(&AddButton(giveCard, "GiveCardButton" + std::to_string(k),
+                                                              "Beri kartu ke P" + std::to_string(k + 1), nullptr, false));
+  }
 
   roster.showRoleCard = &AddImageButton(object, "ShowRoleCard", nullptr, false);
   roster.showRoleCard->GetComponent<platform::Button>()->OnClick().AddListener(
@@ -535,6 +666,7 @@ void BuildRoster(platform::Scene& scene, const BoardConfig* board, Board& built)
 
   SceneObject& choose = Object(object, "ChooseTurnPanel", false);
   roster.choosePlayerTurnPanel = &choose;
+  AddText(choose, "ChooseTurnTitle", "Pilih giliran");
   for (int k = 0; k < kSeats; ++k) {
     platform::Image& button = AddImageButton(choose, "ChooseTurnButton" + std::to_string(k), nullptr, false);
     roster.playerChooseUI.push_back(&button);
@@ -563,17 +695,26 @@ void BuildGameManager(platform::Scene& scene, const BoardConfig* board, Board& b
   gm.pa = built.roster;
   gm.sm = built.sound;
 
-  gm.timeText = &AddText(object, "GameTimeText", "00:00:00");
-  gm.welcomeText = &AddText(object, "WelcomeText");
-  gm.roleStart = &AddImage(object, "RoleStartImage");
-  gm.cardChangeRole = &AddImage(object, "CardChangeRole");
+  auto& banner = object.AddComponent<flow::TurnBanner>();
+  banner.gm = &gm;
+  banner.banner = &AddText(*built.turnStatus, "TurnBannerText");
+  banner.yourTurn = &AddText(*built.turnStatus, "YourTurnText", "Giliranmu!").Object();
+  banner.yourTurn->SetActive(false);
+  gm.timeText = &AddText(*built.turnStatus, "GameTimeText", "00:00:00");
+  gm.welcomeText = &AddText(*built.greeting, "WelcomeText");
+  gm.roleStart = &AddImage(*built.greeting, "RoleStartImage");
+  AddButton(*built.greeting, "GreetingCloseButton", "Mengerti",
+            [greeting = built.greeting] { greeting->SetActive(false); });
+  gm.cardChangeRole = &AddImage(*built.playersDrawer, "CardChangeRole");
+  SceneObject& controls = *built.turnControls;
   // Hidden until the greeting shows it on the room master's peer.
-  gm.buttonPlay = &AddButton(object, "EndSetupButton", "Play", [&gm] { gm.EndSetup(); }, false).Object();
-  gm.buttonEnd = &AddButton(object, "EndButton", "Selesai", nullptr).Object();
-  gm.buttonNext = &AddButton(object, "NextTurnButton", "Akhiri giliran", [&gm] { gm.On_EndTurn(); }, false).Object();
-  gm.pauseButton = &AddButton(object, "PauseButton", "Jeda", [&gm] { gm.StopStartClock(); }).Object();
-  gm.playButton = &AddButton(object, "PlayButton", "Lanjut", [&gm] { gm.StopStartClock(); }, false).Object();
+  gm.buttonPlay = &AddButton(controls, "EndSetupButton", "Play", [&gm] { gm.EndSetup(); }, false).Object();
+  gm.buttonNext = &AddButton(controls, "NextTurnButton", "Akhiri giliran", [&gm] { gm.On_EndTurn(); }, false).Object();
+  gm.pauseButton = &AddButton(controls, "PauseButton", "Jeda", [&gm] { gm.StopStartClock(); }).Object();
+  gm.playButton = &AddButton(controls, "PlayButton", "Lanjut", [&gm] { gm.StopStartClock(); }, false).Object();
+  gm.buttonEnd = &AddButton(controls, "EndButton", "Selesai", nullptr).Object();
   gm.pauseScreen = &Object(object, "PauseScreen", false);
+  AddText(*gm.pauseScreen, "PauseText", "Permainan dijeda");
   gm.disablerMove = &AddImage(object, "DisablerMove", {}, false).Object();
   SceneObject& hands = Object(object, "Hands");
   for (int k = 0; k < kSeats; ++k) gm.PlayerHand.push_back(&Object(hands, "Hand" + std::to_string(k)));
@@ -583,13 +724,14 @@ void BuildGameManager(platform::Scene& scene, const BoardConfig* board, Board& b
   for (int k = 0; k < kSeats; ++k) {
     roster.playerChooseUI[k]->GetComponent<platform::Button>()->OnClick().AddListener([&gm, k] { gm.On_ChooseTurn(k); });
   }
-  roster.roleCard = &AddImageButton(roster.Object(), "RoleCard", nullptr);
+  // First in the turn's controls: the local player's role, always in view.
+  roster.roleCard = &AddImageButton(*built.turnControls, "RoleCard", nullptr);
+  roster.roleCard->Object().SetAsFirstSibling();
   roster.roleCard->GetComponent<platform::Button>()->OnClick().AddListener(
       [&gm, card = roster.roleCard] { gm.ShowCard(card); });
 }
 
-// The check that every peer holds one table, and the way out of the game (in the band of the
-// camera's controls).
+// The check that every peer holds one table, and the way out of the game (in the menu drawer).
 void BuildTableCheckAndLeaving(platform::Scene& scene, Board& built) {
   SceneObject& checkObject = scene.CreateObject("TableCheck");
   auto& check = checkObject.AddComponent<flow::TableCheck>();
@@ -599,9 +741,9 @@ void BuildTableCheckAndLeaving(platform::Scene& scene, Board& built) {
   AddButton(warning, "TablesDifferCloseButton", "Tutup", [&check] { check._OnCloseWarning(); });
   if (built.gameManager) built.gameManager->tableCheck = &check;
 
-  // The way out sits in the band of the camera's controls.
+  // The way out sits in the menu drawer, with the camera's controls.
   auto& manager = built.hud->AddComponent<rooms::ConnectionManager>();
-  AddButton(*built.hud, "LeaveGameButton", "Keluar", [&manager] { manager.DisconnectPlayer(); });
+  AddButton(*built.mapDrawer, "LeaveGameButton", "Keluar dari permainan", [&manager] { manager.DisconnectPlayer(); });
 }
 
 }  // namespace
@@ -626,6 +768,19 @@ void GameSceneBuilder::Build(platform::App& app) const {
   // point at them after, the cities last (they point at the panel and the roster).
   Board built;
   built.hud = &scene.CreateObject("Hud");
+  SceneObject& top = scene.CreateObject("TopBar");
+  built.topBar = &top;
+  built.turnStatus = &Object(top, "TurnStatus");
+  SceneObject& bottom = scene.CreateObject("BottomBar");
+  built.greeting = &Object(bottom, "Greeting");
+  built.playersDrawer = &Object(bottom, "PlayersDrawer", false);
+  AddText(*built.playersDrawer, "PlayersDrawerTitle", "Pemain");
+  built.mapDrawer = &Object(bottom, "MapDrawer", false);
+  AddText(*built.mapDrawer, "MapDrawerTitle", "Peta dan permainan");
+  SceneObject& bottomControls = Object(bottom, "BottomControls");
+  built.turnControls = &Object(bottomControls, "TurnControls");
+  built.drawerButtons = &Object(bottomControls, "DrawerButtons");
+
   if (board) {
     BuildMap(scene, *board);
   }
@@ -635,6 +790,17 @@ void GameSceneBuilder::Build(platform::App& app) const {
   BuildCityPanel(scene, board, built);
   BuildGameManager(scene, board, built);
   BuildTableCheckAndLeaving(scene, built);
+  // The drawers' controls, after the drawers' contents.
+  AddDrawerButton(*built.drawerButtons, "PlayersDrawerButton", "Pemain", *built.playersDrawer, *built.mapDrawer)
+      .Object()
+      .SetSiblingIndex(0);
+  AddDrawerButton(*built.drawerButtons, "MapDrawerButton", "Menu", *built.mapDrawer, *built.playersDrawer)
+      .Object()
+      .SetSiblingIndex(1);
+  // Giving the turn to a chosen player is the facilitator's control, on the facilitator's device.
+  if (const rooms::RoomController* controller = rooms::RoomController::room(app)) {
+    built.chooseTurnOpener->SetActive(controller->isRoomMaster);
+  }
   if (board) {
     BuildCities(scene, *board, built);
     BuildPawnFigures(app, *board, built);

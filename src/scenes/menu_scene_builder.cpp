@@ -8,12 +8,15 @@
 #include "platform/app.h"
 #include "platform/button.h"
 #include "platform/dropdown.h"
+#include "platform/image.h"
 #include "platform/input_field.h"
 #include "platform/text.h"
+#include "rooms/connection_indicator.h"
 #include "rooms/lobby_manager.h"
 #include "rooms/multiplayer_settings.h"
 #include "rooms/reconnect_and_rejoin.h"
 #include "rooms/room_controller.h"
+#include "rooms/waiting_room_status.h"
 #include "scenes/scene_view_ids.h"
 
 // Object names of the menu scene. The web front end styles objects by these names and a headless
@@ -23,35 +26,42 @@
 //   MultiplayerSettings                 settings (kept across loads)
 //   ReconnectAndRejoin                  seat memory (kept across loads)
 //   RoomController                      room controller, view 1 (kept across loads)
+//     ConnectionStatus                  ConnectionIndicator: whether the device is connected
 //     LockPanel                         shown in play while a player is gone
-//       LockPanelText                   its message
-//       LockPanelCloseButton            closes it
+//       LockPanelTitle, LockPanelText   its title and message
+//       LockPanelCloseButton            closes it for the whole table
 //   Lobby                               lobby manager
 //     ConnectingScreen                  while connecting to the room service
-//     MainPanel                         the lobby's main panel
+//     MainPanel                         the lobby's main panel, with its title MainPanelTitle
 //       OpenCreateRoomPanelButton       to the create-room panel
 //       OpenJoinRoomPanelButton         to the join-room panel
+//       RandomPlayerNameInput           nickname for the random join (20 characters)
 //       RandomJoinButton                joins any open room
-//     CreateRoomPanel
+//     CreateRoomPanel                   with its title CreateRoomTitle
 //       CreatePlayerNameInput           nickname (20 characters)
 //       RoomNameInput                   room name (30 characters)
 //       RoomSizeDropdown                room size
 //       DifficultyDropdown              difficulty
 //       CreateRoomButton                creates the room
 //       CreateRoomBackButton            back to the main panel
-//     JoinRoomPanel
+//     JoinRoomPanel                     with its title JoinRoomTitle
 //       JoinPlayerNameInput             nickname (20 characters)
 //       JoinRoomNameInput               room name (30 characters)
 //       JoinRoomButton                  joins the named room
 //       JoinRoomBackButton              back to the main panel
 //     CreatingRoomScreen                while the room is being created
 //     JoiningRoomScreen                 while the room is being joined
-//     RoomPanel                         the waiting room
-//       RoomNameText, RoomSizeText, RoomDifficultyText
+//     RoomPanel                         the waiting room; WaitingRoomStatus
+//       RoomPanelTitle, RoomNameText, RoomSizeText, RoomSeatsText ("3/4 pemain"), RoomDifficultyText
+//       InviteRow
+//         InviteRoomName                the room's name alone, for the invitation
+//         CopyInviteButton              copies the invitation link (the page makes it)
 //       PlayerListingPanel              the listing's rows
 //       PlayerListing                   hidden template of one row; its copies go under
 //         PlayerListingText             PlayerListingPanel, each with this text "<i>. <nickname>"
+//         PlayerListingMark             "Pangarsa", "Kamu"
 //       StartButton                     starts the game (room master only)
+//       StartHintText                   why the start waits
 //       LeaveRoomButton                 back to the lobby
 //     LoadingScreen                     while the game scene loads
 //       LoadingText                     its title
@@ -144,8 +154,13 @@ void MenuSceneBuilder::Build(platform::App& app) const {
   controller.sortedInfectedCity = config_.sortedInfectedCity;
   controller.startingTime = config_.startingTime;
   controller.masterStatusText = &AddText(controllerObject, "MasterStatusText", "");
+  SceneObject& connection = Panel(controllerObject, "ConnectionStatus", true);
+  auto& indicator = connection.AddComponent<rooms::ConnectionIndicator>();
+  indicator.mark = &connection.AddComponent<platform::Image>();
+  indicator.line = &AddText(connection, "ConnectionStatusText", "");
   SceneObject& lockPanel = Panel(controllerObject, "LockPanel", false);
   controller.lockWhenSomeoneDisconnect = lockPanel.Ref();
+  AddText(lockPanel, "LockPanelTitle", "Menunggu pemain");
   controller.whoIsDisconnected = &AddText(lockPanel, "LockPanelText", "");
   AddButton(lockPanel, "LockPanelCloseButton", "Tutup",
             [ref = rooms::ComponentRef<rooms::RoomController>(&controller)] {
@@ -173,8 +188,11 @@ void MenuSceneBuilder::Build(platform::App& app) const {
   lobby.connectingScreen = &connecting;
 
   SceneObject& mainPanel = Panel(lobbyObject, "MainPanel", false);
+  AddText(mainPanel, "MainPanelTitle", "Wabah");
   SceneObject& createPanel = Panel(lobbyObject, "CreateRoomPanel", false);
+  AddText(createPanel, "CreateRoomTitle", "Buat Ruang");
   SceneObject& joinPanel = Panel(lobbyObject, "JoinRoomPanel", false);
+  AddText(joinPanel, "JoinRoomTitle", "Gabung Ruang");
   auto showOnly = [](SceneObject* shown, SceneObject* hidden) {
     return [shown, hidden] {
       hidden->SetActive(false);
@@ -183,7 +201,6 @@ void MenuSceneBuilder::Build(platform::App& app) const {
   };
   AddButton(mainPanel, "OpenCreateRoomPanelButton", "Buat Ruang", showOnly(&createPanel, &mainPanel));
   AddButton(mainPanel, "OpenJoinRoomPanelButton", "Gabung Ruang", showOnly(&joinPanel, &mainPanel));
-  AddButton(mainPanel, "RandomJoinButton", "Gabung Acak", withLobby([](auto& l) { l.JoinRandomMatch(); }));
   lobby.MainPanel = &mainPanel;
 
   auto bindName = [&](platform::InputField& field, void (rooms::LobbyManager::*change)(const std::string&)) {
@@ -191,6 +208,11 @@ void MenuSceneBuilder::Build(platform::App& app) const {
       if (auto* current = rooms::LobbyManager::lobby(app)) (current->*change)(text);
     });
   };
+  // The random join takes a nickname too, as the two other ways in do.
+  lobby.playerRandomNameIF =
+      &AddInput(mainPanel, "RandomPlayerNameInput", "Nama panggilan", rooms::LobbyManager::kNicknameLimit);
+  bindName(*lobby.playerRandomNameIF, &rooms::LobbyManager::OnPlayerNameChanged);
+  AddButton(mainPanel, "RandomJoinButton", "Gabung Acak", withLobby([](auto& l) { l.JoinRandomMatch(); }));
   lobby.playerNameIF =
       &AddInput(createPanel, "CreatePlayerNameInput", "Nama panggilan", rooms::LobbyManager::kNicknameLimit);
   bindName(*lobby.playerNameIF, &rooms::LobbyManager::OnPlayerNameChanged);
@@ -229,15 +251,25 @@ void MenuSceneBuilder::Build(platform::App& app) const {
 
   // ---- the waiting room ----
   SceneObject& roomPanel = Panel(lobbyObject, "RoomPanel", false);
+  auto& status = roomPanel.AddComponent<rooms::WaitingRoomStatus>();
+  status.controller = &controller;
+  AddText(roomPanel, "RoomPanelTitle", "Ruang Tunggu");
   controller.roomNameText = &AddText(roomPanel, "RoomNameText", "");
   controller.roomSizeText = &AddText(roomPanel, "RoomSizeText", "");
+  status.seatsText = &AddText(roomPanel, "RoomSeatsText", "");
   controller.roomDifficultyText = &AddText(roomPanel, "RoomDifficultyText", "");
+  SceneObject& invite = Panel(roomPanel, "InviteRow", true);
+  status.roomName = &AddText(invite, "InviteRoomName", "");
+  // The page copies the link; the game has nothing to do on the press.
+  AddButton(invite, "CopyInviteButton", "Salin tautan undangan", [] {});
   SceneObject& listing = Panel(roomPanel, "PlayerListingPanel", true);
   SceneObject& rowTemplate = Panel(roomPanel, "PlayerListing", false);
   AddText(rowTemplate, "PlayerListingText", "");
+  AddText(rowTemplate, rooms::WaitingRoomStatus::kMarkName, "");
   SceneObject& startButton =
       AddButton(roomPanel, "StartButton", "Mulai", withController([](auto& c) { c.StartGame(); }));
   startButton.SetActive(false);
+  status.startHint = &AddText(roomPanel, "StartHintText", "");
   AddButton(roomPanel, "LeaveRoomButton", "Keluar", [&app] {
     if (auto* current = rooms::RoomController::room(app)) {
       current->LeaveRoom();

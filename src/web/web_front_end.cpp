@@ -18,7 +18,7 @@ EM_JS(void, JsShowScene, (int index), { Module.wabahWeb.showScene(index); });
 EM_JS(void, JsRecordFrame, (bool drewBoard, double boardMs, int drawn, double elementWrites), {
   Module.wabahWeb.recordFrame(drewBoard, boardMs, drawn, elementWrites);
 });
-EM_JS(void, JsConsoleLog, (const char* line), { console.log(UTF8ToString(line)); });
+EM_JS(void, JsConsoleLog, (const char* line), { Module.wabahWeb.log(UTF8ToString(line)); });
 EM_JS(void, JsSetFullScreen, (bool on), { Module.wabahWeb.setFullScreen(on); });
 EM_JS(bool, JsIsFullScreen, (), { return document.fullscreenElement != null; });
 EM_JS(double, JsPreparePictures, (), { return Module.wabahWeb.preparePictures(); });

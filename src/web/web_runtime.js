@@ -115,6 +115,9 @@ Module.wabahWeb = (function () {
     const file = assets.pictures[picture];
     el.style.backgroundImage = file ? 'url("pictures/' + encodeURIComponent(file) + '")' : '';
     el.style.setProperty('--image-color', useColor ? cssColor(r, g, b, a) : '');
+    // An image with neither picture nor colour shows nothing (the page's CSS hides it where it
+    // would be an empty card).
+    el.toggleAttribute('data-blank', !file && !useColor);
   }
 
   function uiSetInputField(id, text, password, limit, focused, placeholder) {
@@ -172,6 +175,7 @@ Module.wabahWeb = (function () {
   uiRoot.addEventListener('click', (event) => {
     const el = controlOf(event.target);
     if (el && el.tagName === 'BUTTON') sendUiEvent('click', el, '', 0);
+    if (el && el.dataset.name === 'CopyInviteButton') copyInvite(el);
   });
   uiRoot.addEventListener('input', (event) => {
     const el = controlOf(event.target);
@@ -194,6 +198,50 @@ Module.wabahWeb = (function () {
     const el = controlOf(event.target);
     if (el && el.tagName === 'INPUT' && event.key === 'Enter') el.blur();
   });
+
+  // ---- invitations: a link that opens the join of a room with its name filled in ----
+
+  function byName(name) {
+    return uiRoot.querySelector('[data-name="' + name + '"]');
+  }
+
+  function inviteLink(room) {
+    const url = new URL(window.location.href);
+    url.search = '?room=' + encodeURIComponent(room);
+    url.hash = '';
+    return url.href;
+  }
+
+  // The room's name is the waiting room's InviteRoomName; the copy is marked on the control.
+  function copyInvite(button) {
+    const name = byName('InviteRoomName');
+    const room = name ? name.textContent : '';
+    if (!room || !navigator.clipboard) return;
+    navigator.clipboard.writeText(inviteLink(room)).then(() => {
+      button.dataset.copied = '';
+      setTimeout(() => delete button.dataset.copied, 2000);
+    }, () => {});
+  }
+
+  // A page opened from an invitation (?room=NAME) goes to the join panel with the room's name in
+  // its field as soon as the lobby shows, as a player would by hand; the nickname field is next.
+  let invitedRoom = new URLSearchParams(window.location.search).get('room');
+  function followInvitation() {
+    if (!invitedRoom) return;
+    const main = byName('MainPanel');
+    const field = byName('JoinRoomNameInput');
+    const open = byName('OpenJoinRoomPanelButton');
+    if (!main || main.hidden || !field || !open) return;
+    const room = invitedRoom;
+    invitedRoom = null;
+    open.click();
+    field.value = room.slice(0, 30);
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    requestAnimationFrame(() => {
+      const nickname = byName('JoinPlayerNameInput');
+      if (nickname) nickname.focus();
+    });
+  }
 
   // ---- the board: one canvas drawn through the camera ----
 
@@ -435,6 +483,14 @@ Module.wabahWeb = (function () {
     if (audio.state === 'suspended') audio.resume();
   }
 
+  // A clip the game asks for by a name the page has no sound for is a fault of the build: it is
+  // counted and reported once as a console error, which fails every browser test of the page.
+  function checkClip(name) {
+    if (assets.sounds[name] || stats.soundsMissing.includes(name)) return;
+    stats.soundsMissing.push(name);
+    console.error('no sound named ' + JSON.stringify(name));
+  }
+
   function clipBuffer(name) {
     if (!clips.has(name)) {
       const file = assets.sounds[name];
@@ -476,6 +532,7 @@ Module.wabahWeb = (function () {
   }
 
   function audioPlay(index, clip, loop, generation) {
+    checkClip(clip);
     const player = players[index];
     player.generation = generation;
     stopSource(player);
@@ -494,6 +551,7 @@ Module.wabahWeb = (function () {
   }
 
   function audioOneShot(index, clip, scale) {
+    checkClip(clip);
     if (!audio) return;
     const player = players[index];
     clipBuffer(clip).then((buffer) => {
@@ -516,6 +574,13 @@ Module.wabahWeb = (function () {
 
   // ---- the page ----
 
+  // The game's diagnostic log is for developers: it reaches the console only on a page opened
+  // with ?debug=1.
+  const debug = new URLSearchParams(window.location.search).get('debug') === '1';
+  function log(line) {
+    if (debug) console.log(line);
+  }
+
   function viewport() {
     return [board.clientWidth || window.innerWidth, board.clientHeight || window.innerHeight,
             window.devicePixelRatio || 1];
@@ -523,10 +588,11 @@ Module.wabahWeb = (function () {
 
   // What tests and measurements read: frames run, board redraws and their cost (the latest few).
   const stats = { frames: 0, boardDraws: 0, boardDrawMs: [], boardObjectsDrawn: 0, elementWrites: 0,
-                  soundsStarted: [], audioState: () => (audio ? audio.state : 'locked') };
+                  soundsStarted: [], soundsMissing: [], audioState: () => (audio ? audio.state : 'locked') };
 
   function recordFrame(drewBoard, boardMs, drawn, elementWrites) {
     stats.frames++;
+    followInvitation();
     stats.elementWrites = elementWrites;
     if (!drewBoard) return;
     stats.boardDraws++;
@@ -576,6 +642,6 @@ Module.wabahWeb = (function () {
     uiSetDropdownValue, uiSetSlider, uiSetToggle,
     pictureIndex, picturesVersion: () => picturesVersion, preparePictures, boardBegin, boardSprite, boardText,
     audioPlay, audioStop, audioOneShot, audioVolume,
-    viewport, stats, recordFrame, startLoop, pageReady, showScene, setFullScreen,
+    viewport, stats, recordFrame, startLoop, pageReady, showScene, setFullScreen, log,
   };
 })();

@@ -34,7 +34,7 @@ TEST(SoundFilesTest, EveryClipOfTheDefaultCatalogIsAnAudibleWavFileInDataSounds)
     SCOPED_TRACE(std::string(field.name) + " = " + clip);
     EXPECT_TRUE(distinct.insert(clip).second) << "each clip has its own sound";
 
-    std::string bytes = ReadFile(std::string(WABAH_SOURCE_DIR) + "/data/" + clip);
+    std::string bytes = ReadFile(std::string(WABAH_SOURCE_DIR) + "/data/sounds/" + clip + ".wav");
     ASSERT_GE(bytes.size(), 44u) << "missing or truncated";
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(Le(bytes, 4, 4), bytes.size() - 8);
@@ -59,7 +59,7 @@ TEST(SoundFilesTest, EveryClipOfTheDefaultCatalogIsAnAudibleWavFileInDataSounds)
     total += bytes.size();
   }
   for (const Clip* loop : {&catalog.mainMusic, &catalog.moveWait}) {
-    EXPECT_LE(ReadFile(std::string(WABAH_SOURCE_DIR) + "/data/" + *loop).size(), 44u + 16 * 22050 * 2)
+    EXPECT_LE(ReadFile(std::string(WABAH_SOURCE_DIR) + "/data/sounds/" + *loop + ".wav").size(), 44u + 16 * 22050 * 2)
         << *loop << ": background loops last at most 16 s";
   }
   EXPECT_LT(total, 2'000'000u) << "the browser downloads every clip";

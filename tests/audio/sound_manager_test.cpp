@@ -83,7 +83,7 @@ TEST_F(SoundManagerTest, EachSceneStartsFromItsOwnVolumesAndPlaysTheOpeningOnce)
   EXPECT_FLOAT_EQ(sfxSlide->Value(), 0.6f);
   EXPECT_EQ(musicTM->GetText(), "80");
   EXPECT_EQ(sfxTM->GetText(), "60");
-  EXPECT_THAT(Effects().History(), ElementsAre(OneShot("sounds/opening.wav", 0.6f)));
+  EXPECT_THAT(Effects().History(), ElementsAre(OneShot("opening", 0.6f)));
   EXPECT_THAT(Music().History(), IsEmpty()) << "the turn flow starts the music";
   EXPECT_THAT(app.GetLog().Lines(), IsEmpty()) << "starting values are not a player's change";
   EXPECT_EQ(sm->audioSourceClip, &Effects());
@@ -134,8 +134,8 @@ TEST_F(SoundManagerTest, PlayClipAddsAOneShotToTheEffectsPlayerEveryTime) {
   sm->PlayClip(sm->drawCard);
   sm->PlayClip(sm->stackCube);
   EXPECT_THAT(Effects().History(),
-              ElementsAre(OneShot("sounds/stack_cube.wav", 0.6f), OneShot("sounds/stack_cube.wav", 0.6f),
-                          OneShot("sounds/draw_card.wav", 0.6f), OneShot("sounds/stack_cube.wav", 0.6f)));
+              ElementsAre(OneShot("stack_cube", 0.6f), OneShot("stack_cube", 0.6f),
+                          OneShot("draw_card", 0.6f), OneShot("stack_cube", 0.6f)));
   EXPECT_THAT(Music().History(), IsEmpty());
 }
 
@@ -152,9 +152,9 @@ TEST_F(SoundManagerTest, VictoryAndDefeatFollowTheEffectsVolumeOverTheBackground
   sm->PlayClip(sm->loseMusic);
 
   EXPECT_THAT(Effects().History(),
-              ElementsAre(OneShot("sounds/winning_music.wav", 0), OneShot("sounds/lose_music.wav", 0.25f)));
+              ElementsAre(OneShot("winning_music", 0), OneShot("lose_music", 0.25f)));
   EXPECT_TRUE(Music().IsPlaying());
-  EXPECT_EQ(Music().Clip(), "sounds/main_music.wav");
+  EXPECT_EQ(Music().Clip(), "main_music");
   EXPECT_EQ(Music().History().size(), 1u) << "the background track was never stopped";
 }
 

@@ -25,8 +25,9 @@ export async function openSeats(browser, url, seats) {
 }
 
 // The first page creates `roomName` for all of them, the others join in order, and the first
-// starts the game once every waiting room lists everybody.
-export async function seatAtTable(opened, roomName) {
+// starts the game once every waiting room lists everybody (unless `startGame` is false: then the
+// table stays in the waiting room).
+export async function seatAtTable(opened, roomName, { startGame = true } = {}) {
   const [creator, ...joiners] = opened;
   await byName(creator.page, 'OpenCreateRoomPanelButton').click();
   await byName(creator.page, 'CreatePlayerNameInput').fill(creator.seat.nickname);
@@ -46,6 +47,7 @@ export async function seatAtTable(opened, roomName) {
     await page.waitForFunction(([rows, count]) => document.querySelectorAll(rows).length === count,
                                [listed, opened.length]);
   }
+  if (!startGame) return;
   await byName(creator.page, 'StartButton').click();
   for (const { page } of opened) {
     await page.waitForFunction((scene) => document.body.dataset.scene === scene, gameScene, { timeout: 15000 });

@@ -34,20 +34,23 @@ const seats = [
 const cityName = 'Labuan Bajo';
 
 // Where a page whose camera has not moved yet shows a city: its board position from its longitude
-// and latitude, through the camera's start position and size over the page's viewport.
+// and latitude, through the camera's start position and size over the page's viewport (a screen
+// narrower than the map keeps the map's width in view).
+const mapAspect = board.map.width / board.map.height;
 function cityOnScreen(name, viewport) {
   const city = board.cities.find((c) => c.cityName === name);
   const { longitude0, latitude0, unitsPerDegree } = board.projection;
   const world = { x: (city.lonLat[0] - longitude0) * unitsPerDegree, y: (city.lonLat[1] - latitude0) * unitsPerDegree };
   const [cameraX, cameraY] = board.camera.startPosition;
-  const pixelsPerUnit = viewport.height / (2 * board.camera.startSize);
+  const pixelsPerUnit = Math.min(viewport.height, viewport.width / mapAspect) / (2 * board.camera.startSize);
   return { x: viewport.width / 2 + (world.x - cameraX) * pixelsPerUnit,
            y: viewport.height / 2 - (world.y - cameraY) * pixelsPerUnit };
 }
 
-// What a page shows of the table: the turn indices whose indicator is lit, whether moves are
-// blocked and the end-of-turn control shown, the clock, the supplies (yellow, black, blue, red),
-// and the city panel's name and yellow count.
+// What a page shows of the table: the turn indices whose indicator is lit (a phone keeps them in
+// its top band too), the turn banner and whether it marks the turn as this player's, whether
+// moves are blocked and the end-of-turn control shown, the clock, the supplies (yellow, black,
+// blue, red), and the city panel's name and yellow count.
 function tableView(page) {
   return page.evaluate((activeFiles) => {
     const el = (name) => document.querySelector(`#ui [data-name="${name}"]`);
@@ -62,6 +65,8 @@ function tableView(page) {
     }
     return {
       turn,
+      banner: shown('TurnBannerText') ? text('TurnBannerText') : null,
+      yourTurn: shown('YourTurnText'),
       blocked: shown('DisablerMove'),
       endTurnShown: shown('NextTurnButton'),
       clock: text('GameTimeText'),
@@ -144,8 +149,14 @@ describe('a game at one table: facilitator and three players', () => {
 
   test('through the lobby into the game: every page seats the players in the order they joined', async () => {
     await seatAtTable(table, roomName);
-    // The roster names the role players by nickname on request, with their turn numbers.
-    await Promise.all(table.map((entry) => press(entry, 'RoleToNickButton')));
+    // The roster names the role players by nickname on request (a control of the players' drawer),
+    // with their turn numbers.
+    await Promise.all(table.map(async (entry) => {
+      await press(entry, 'PlayersDrawerButton');
+      await press(entry, 'RoleToNickButton');
+      await press(entry, 'PlayersDrawerButton');
+      await byName(entry.page, 'PlayersDrawer').waitFor({ state: 'hidden' });
+    }));
     const expected = players().map(({ seat }, k) => `P${k + 1} ${seat.nickname}`);
     for (const entry of table) {
       const labels = () => entry.page.$$eval('#ui [data-name^="RoleLabel"]', (found) =>
@@ -173,13 +184,19 @@ describe('a game at one table: facilitator and three players', () => {
 
   // Turn index k belongs to the k-th player to join; only that player's page lets them move, and
   // it shows them the control that ends their turn.
+  // Every page names the player of the turn in the same banner; only that player's own page
+  // marks the turn as theirs.
   async function everyPageShowsTurn(turn) {
-    await untilShown(facilitator(), (view) => [view.turn, view.blocked], [[turn], false]);
+    await untilShown(facilitator(), (view) => [view.turn, view.blocked, view.yourTurn], [[turn], false, false]);
+    const { banner } = await tableView(facilitator().page);
+    assert.match(banner, new RegExp(`^Giliran: ${players()[turn].seat.nickname} \\(\\S.*\\)$`));
     for (const [k, entry] of players().entries()) {
       if (k === turn) {
-        await untilShown(entry, (view) => [view.turn, view.blocked, view.endTurnShown], [[turn], false, true]);
+        await untilShown(entry, (view) => [view.turn, view.banner, view.yourTurn, view.blocked, view.endTurnShown],
+                         [[turn], banner, true, false, true]);
       } else {
-        await untilShown(entry, (view) => [view.turn, view.blocked], [[turn], true]);
+        await untilShown(entry, (view) => [view.turn, view.banner, view.yourTurn, view.blocked],
+                         [[turn], banner, false, true]);
       }
     }
   }
@@ -254,6 +271,50 @@ describe('a game at one table: facilitator and three players', () => {
       await untilShown(entry, (view) => view.panel.shown, false);
       await waitFrames(entry.page, 5);
       await entry.page.screenshot({ path: artifactPath(file) });
+    }
+  });
+
+  test('the facilitator gives the turn to a chosen player, then pauses and resumes the clock: every page follows', async () => {
+    for (const entry of players()) {
+      await press(entry, 'PlayersDrawerButton');
+      assert.equal(await byName(entry.page, 'OpenChooseTurnButton').isVisible(), false,
+                   `${entry.seat.device}: the choice of turn is the facilitator's`);
+      await press(entry, 'PlayersDrawerButton');
+    }
+    const chosen = 2;
+    await press(facilitator(), 'PlayersDrawerButton');
+    await press(facilitator(), 'OpenChooseTurnButton');
+    await press(facilitator(), `ChooseTurnButton${chosen}`);
+    await everyPageShowsTurn(chosen);
+    await press(facilitator(), 'ChooseTurnCloseButton');
+    await press(facilitator(), 'PlayersDrawerButton');
+
+    await press(facilitator(), 'PauseButton');
+    const clocks = [];
+    for (const entry of table) {
+      await byName(entry.page, 'PauseText').waitFor({ state: 'visible' });
+      clocks.push((await tableView(entry.page)).clock);
+    }
+    await waitFrames(facilitator().page, 70);
+    for (const [i, entry] of table.entries()) {
+      assert.equal((await tableView(entry.page)).clock, clocks[i], `${entry.seat.device}: the clock runs in the pause`);
+    }
+    await press(facilitator(), 'PlayButton');
+    for (const entry of table) await byName(entry.page, 'PauseScreen').waitFor({ state: 'hidden' });
+  });
+
+  // Every page has been tapped by now, which unlocks its audio: each plays the background music,
+  // the effects of the ends of turn and of the cubes, and each player heard the music of their own
+  // turn. A clip with no sound of the page behind it fails the test as a console error.
+  test('every page plays the game\'s music and effects', async () => {
+    for (const [i, entry] of table.entries()) {
+      const { started, missing } = await entry.page.evaluate(() => ({
+        started: [...new Set(Module.wabahWeb.stats.soundsStarted)],
+        missing: Module.wabahWeb.stats.soundsMissing,
+      }));
+      const expected = ['main_music', 'end_turn', 'stack_cube', ...(i === 0 ? [] : ['move_wait'])];
+      assert.deepEqual(expected.filter((clip) => !started.includes(clip)), [], `${entry.seat.device} played ${started}`);
+      assert.deepEqual(missing, [], entry.seat.device);
     }
   });
 });

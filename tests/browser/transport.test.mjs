@@ -18,11 +18,11 @@ describe('the room connection of the page', () => {
     browser = await launchBrowser();
     page = await browser.newPage();
     watch = watchPage(page, 'menu');
-    // The game's diagnostic log goes to the console.
+    // The game's diagnostic log goes to the console of a page opened with ?debug=1.
     page.on('console', (message) => {
       if (message.type() === 'log') log.push(message.text());
     });
-    await page.goto(server.url);
+    await page.goto(server.url + '?debug=1');
     await waitForGame(page);
   });
 

@@ -211,13 +211,13 @@ TEST_F(GestureDetectorTest, PinchAndWheelZoomWithinMinAndMax) {
     const char* label;
     float size;
     Gesture gesture;
-    float amount;  // pixels added to the fingers' distance, or wheel movement
+    float amount;  // pixels added to the fingers' distance of 200 px, or wheel movement
     float expected;
   };
   const Case cases[] = {
-      {"spreading 100 px zooms in by 10", 15, Gesture::Spread, 100, 5},
-      {"closing 50 px zooms out by 5", 10, Gesture::Spread, -50, 15},
-      {"spreading stops at minZoom", 8, Gesture::Spread, 100, 4},
+      {"spreading from 200 px to 300 px shrinks the size by a third", 15, Gesture::Spread, 100, 10},
+      {"closing from 200 px to 160 px grows the size by a quarter", 10, Gesture::Spread, -40, 12.5f},
+      {"spreading stops at minZoom", 6, Gesture::Spread, 200, 4},
       {"closing stops at maxZoom", 15, Gesture::Spread, -100, 20},
       {"wheel away zooms in", 10, Gesture::Wheel, 0.5f, 5},
       {"wheel towards zooms out to maxZoom", 10, Gesture::Wheel, -1.5f, 20},

@@ -49,5 +49,24 @@ TEST_F(CameraTest, HalvingTheSizeDoublesTheDistanceOnScreen) {
   EXPECT_FLOAT_EQ(b.x - 400, 2 * (a.x - 400));
 }
 
+// The window is 800 x 400 (aspect 2): a minimum aspect above it keeps the width, one below it
+// changes nothing.
+TEST_F(CameraTest, AWindowNarrowerThanTheMinimumAspectKeepsTheWidthAndShowsMoreHeight) {
+  struct Case {
+    float minimumAspect;
+    float halfWidth;
+    float halfHeight;
+  };
+  for (const Case& c : {Case{0, 20, 10}, Case{1.5f, 20, 10}, Case{2, 20, 10}, Case{4, 40, 20}}) {
+    camera->SetMinimumAspect(c.minimumAspect);
+    Vector3 topLeft = camera->ScreenToWorld({0, 0});
+    EXPECT_FLOAT_EQ(3 - topLeft.x, c.halfWidth) << "minimum aspect " << c.minimumAspect;
+    EXPECT_FLOAT_EQ(topLeft.y + 2, c.halfHeight) << "minimum aspect " << c.minimumAspect;
+    Vector2 back = camera->WorldToScreen(camera->ScreenToWorld({123, 321}));
+    EXPECT_NEAR(back.x, 123, 1e-3);
+    EXPECT_NEAR(back.y, 321, 1e-3);
+  }
+}
+
 }  // namespace
 }  // namespace wabah::platform

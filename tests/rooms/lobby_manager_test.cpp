@@ -151,6 +151,21 @@ TEST_F(LobbyManagerRoomTest, AFailedCreationSaysWhyAndLeavesTheCreateRoomPanelFo
   EXPECT_TRUE(budi.Room().InRoom());
   EXPECT_EQ(budi.Room().RoomName(), "S");
   EXPECT_TRUE(IsShown(budi, "RoomPanel"));
+  EXPECT_EQ(TextOf(budi, "FeedbackText"), "") << "the success clears the failure's message";
+}
+
+TEST_F(LobbyManagerRoomTest, ACreateControlPressedTwiceMakesOneRoomAndSaysNothingAgainstIt) {
+  Peer& ana = AddPlayer("Ana");
+  Press(ana, "OpenCreateRoomPanelButton");
+  Type(ana, "RoomNameInput", "R");
+  Press(ana, "CreateRoomButton");
+  Press(ana, "CreateRoomButton");
+  harness.Settle();
+  EXPECT_TRUE(ana.Room().InRoom());
+  EXPECT_EQ(ana.Room().RoomName(), "R");
+  EXPECT_TRUE(IsShown(ana, "RoomPanel"));
+  EXPECT_EQ(TextOf(ana, "FeedbackText"), "");
+  EXPECT_EQ(LogLinesWith(ana, "Creating room").size(), 1u);
 }
 
 TEST_F(LobbyManagerRoomTest, ARandomJoinFindsAnOpenRoomOrSaysThereIsNoneAndTheSeatKeepsTheConfirmedName) {
@@ -164,10 +179,12 @@ TEST_F(LobbyManagerRoomTest, ARandomJoinFindsAnOpenRoomOrSaysThereIsNoneAndTheSe
   Peer& ana = AddPlayer("Ana");
   CreateRoom(ana, "Ana", "R");
   rooms::ReconnectAndRejoin::reconnectAndRejoin(budi.App())->roomNameTemp = "Earlier";
+  Type(budi, "RandomPlayerNameInput", "Budi");
   Press(budi, "RandomJoinButton");
   harness.Settle();
   EXPECT_TRUE(budi.Room().InRoom());
-  EXPECT_EQ(Listing(budi), (Lines{"0. Ana", "1. " + budi.Room().Nickname()}));
+  EXPECT_EQ(Listing(budi), (Lines{"0. Ana", "1. Budi"}));
+  EXPECT_EQ(TextOf(budi, "FeedbackText"), "") << "the success clears the failure's message";
   // A rejoin must name the room Budi is in, not one it typed before.
   EXPECT_EQ(rooms::ReconnectAndRejoin::reconnectAndRejoin(budi.App())->roomNameTemp, "R");
 }
@@ -191,7 +208,7 @@ TEST_F(LobbyManagerRoomTest, LeavingTheWaitingRoomClearsTheEntriesAndTheFields) 
   EXPECT_EQ(lobby.roomSize, 3);
   EXPECT_EQ(lobby.roomDifficulty, "easy");
   for (auto* field : {lobby.playerNameIF, lobby.roomNameIF, lobby.playerFromJoinPlayerNameInputField,
-                      lobby.playerFromJoinRoomNameInputField}) {
+                      lobby.playerFromJoinRoomNameInputField, lobby.playerRandomNameIF}) {
     EXPECT_EQ(field->GetText(), "");
   }
   EXPECT_EQ(lobby.roomSizeDD->Value(), 0);

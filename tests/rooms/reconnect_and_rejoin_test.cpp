@@ -113,6 +113,7 @@ TEST_F(ConnectionWatchTest, LeavingPlayWhileConnectedLoadsTheMenuOnceTheConnecti
   Press(*peers[0], "StartButton");
   harness.Settle();
   Peer& budi = *peers[1];
+  Press(budi, "MapDrawerButton");
   Press(budi, "LeaveGameButton");
   EXPECT_EQ(budi.App().GetSceneManager().CurrentIndex(), config.multiplayerScene) << "still connected";
   harness.Settle();

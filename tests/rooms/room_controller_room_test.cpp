@@ -349,7 +349,7 @@ TEST_F(RoomControllerRoomTest, ACountdownLeftRunningInAWaitingRoomDoesNotStartAn
   EXPECT_FALSE(InGameScene(*peers[0]));
 }
 
-TEST_F(RoomControllerRoomTest, ADropDuringPlayLocksTheOthersWithoutRenumberingAndTheReturnUnlocksThem) {
+TEST_F(RoomControllerRoomTest, ADropDuringPlayLocksTheOthersUntilOneClosesThePanelForAllOrThePlayerReturns) {
   auto peers = StartedGame();
   Peer& ana = *peers[0];
   Peer& budi = *peers[1];
@@ -374,10 +374,14 @@ TEST_F(RoomControllerRoomTest, ADropDuringPlayLocksTheOthersWithoutRenumberingAn
     EXPECT_EQ(LogLinesWith(peer, "has left the game."), Lines{"Budi has left the game."});
   }
 
-  // Citra goes on without Budi; the others keep the panel until he is back.
+  // Citra goes on without Budi: the panel closes at the whole table, and the clock runs again
+  // where the setup has ended.
   Press(*peers[2], "LockPanelCloseButton");
-  EXPECT_FALSE(IsShown(*peers[2], "LockPanel"));
-  EXPECT_TRUE(IsShown(ana, "LockPanel"));
+  harness.Settle();
+  for (size_t i : {0u, 2u, 3u}) EXPECT_FALSE(IsShown(*peers[i], "LockPanel")) << peers[i]->Name();
+  EXPECT_TRUE(flow::GameManager::instance(ana.App())->startClock);
+  EXPECT_FALSE(flow::GameManager::instance(peers[3]->App())->startClock);
+  flow::GameManager::instance(ana.App())->startClock = false;
 
   // The reconnect watcher brings the player back by itself.
   harness.AdvanceTime(std::chrono::seconds(8), std::chrono::milliseconds(500));
