@@ -654,7 +654,7 @@ void BuildRoster(platform::Scene& scene, const BoardConfig* board, Board& built)
   SceneObject& giveCard = Object(drawer, "GiveCardButtons");
   for (int k = 0; k < kSeats; ++k) {
     roster.playerButtonOfflineGiveCardUI.push_back(&AddButton(giveCard, "GiveCardButton" + std::to_string(k),
-                                                              "Beri kartu ke P" + std::to_string(k + 1), nullptr, false));
+                                                              "Beri ke P" + std::to_string(k + 1), nullptr, false));
   }
 
   roster.showRoleCard = &AddImageButton(object, "ShowRoleCard", nullptr, false);

@@ -2,9 +2,10 @@
 // laptops and a large screen, each upright and on its side. In the lobby, the waiting room and
 // every state of the game scene (the bands, the drawers, the greeting, the city panel, the sound
 // panel, the choice of turn, the pause, the lock panel), no control, text or picture may lie
-// outside the screen or overlap another one of its layer, every text is at least 14 px and every
-// control at least 44 px each way. Screenshots of each of those screens on a phone, a tablet and
-// a laptop go to build/artifacts/.
+// outside the screen or overlap another one of its layer (a card or a drawer opened over the board
+// is a layer of its own, and a drawer leaves the bottom band's controls free), every text is at
+// least 14 px and every control at least 44 px each way. Screenshots of each of those screens on a
+// phone, a tablet and a laptop go to build/artifacts/.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -27,7 +28,9 @@ const screenshotSizes = { phone: { width: 390, height: 844 }, tablet: { width: 1
 // that hold nothing else. A card opened over the board (a panel) is a layer of its own: its items
 // are checked against each other and the screen, the items under it are not checked against it.
 function layoutProblems() {
-  const layers = ['CityPanel', 'SoundPanel', 'ChooseTurnPanel', 'ShowRoleCard', 'LockPanel', 'PauseScreen'];
+  const layers = ['PlayersDrawer', 'MapDrawer', 'CityPanel', 'SoundPanel', 'ChooseTurnPanel', 'ShowRoleCard', 'LockPanel', 'ConnectionLostPanel',
+                  'ConnectionBackPanel', 'TablesDifferPanel', 'PauseScreen', 'MasterStatusText'];
+  const notices = ['PauseScreen', 'MasterStatusText'];  // banners that take no taps
   // Veils and the frame behind a card's content are drawn under the items, not beside them.
   const veils = ['DisablerMove', 'DragOverlay', 'CityPanelFrame'];
   const shown = (el) => el.checkVisibility({ checkOpacity: true, visibilityProperty: true });
@@ -46,7 +49,7 @@ function layoutProblems() {
     items.push({ el, rect, layer });
   }
   // Under an open card only the card is checked; the pause banner covers nothing that takes a tap.
-  const cardOpen = items.some(({ layer }) => layer !== 'screen' && layer !== 'PauseScreen');
+  const cardOpen = items.some(({ layer }) => layer !== 'screen' && !notices.includes(layer));
   if (cardOpen) items.splice(0, items.length, ...items.filter(({ layer }) => layer !== 'screen'));
   const problems = [];
   const where = (r) => `(${Math.round(r.left)},${Math.round(r.top)} ${Math.round(r.width)}x${Math.round(r.height)})`;
@@ -60,6 +63,13 @@ function layoutProblems() {
     if (isControl(el) && (rect.width < 43.5 || rect.height < 43.5)) {
       problems.push(`${name(el)} ${where(rect)} is smaller than a finger`);
     }
+  }
+  const controls = document.querySelector('#ui [data-name="BottomControls"]');
+  for (const drawer of document.querySelectorAll('#ui [data-name$="Drawer"]')) {
+    if (!shown(drawer) || !controls || !shown(controls)) continue;
+    const a = drawer.getBoundingClientRect();
+    const b = controls.getBoundingClientRect();
+    if (a.bottom > b.top + 1) problems.push(`${name(drawer)} ${where(a)} covers the bottom band ${where(b)}`);
   }
   for (let i = 0; i < items.length; i++) {
     for (let j = i + 1; j < items.length; j++) {
