@@ -2,9 +2,29 @@
 // others join it by name through the real lobby, the first starts, and every page goes on to the
 // game scene. Shared by the game table test and the web client's measurement.
 
+import { readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { byName, waitForGame, watchPage } from './support.mjs';
 
 export const gameScene = '1';
+
+const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const board = JSON.parse(readFileSync(path.join(repository, 'data', 'board', 'board.json'), 'utf8'));
+
+// Where a page whose camera has not moved yet shows a city: its board position from its longitude
+// and latitude, through the camera's start position and size over the page's viewport (a screen
+// narrower than the map keeps the map's width in view).
+const mapAspect = board.map.width / board.map.height;
+export function cityOnScreen(name, viewport) {
+  const city = board.cities.find((c) => c.cityName === name);
+  const { longitude0, latitude0, unitsPerDegree } = board.projection;
+  const world = { x: (city.lonLat[0] - longitude0) * unitsPerDegree, y: (city.lonLat[1] - latitude0) * unitsPerDegree };
+  const [cameraX, cameraY] = board.camera.startPosition;
+  const pixelsPerUnit = Math.min(viewport.height, viewport.width / mapAspect) / (2 * board.camera.startSize);
+  return { x: viewport.width / 2 + (world.x - cameraX) * pixelsPerUnit,
+           y: viewport.height / 2 - (world.y - cameraY) * pixelsPerUnit };
+}
 
 // One page per seat: { nickname, device, viewport, touch }. Resolves to [{ seat, page, watch }],
 // every page showing the lobby.

@@ -10,14 +10,11 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { isDeepStrictEqual } from 'node:util';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { artifactPath, byName, launchBrowser, startServer, waitFrames, webDist } from './support.mjs';
-import { openSeats, seatAtTable } from './game_table.mjs';
+import { board, cityOnScreen, openSeats, seatAtTable } from './game_table.mjs';
 
-const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const board = JSON.parse(readFileSync(path.join(repository, 'data', 'board', 'board.json'), 'utf8'));
 const assets = JSON.parse(readFileSync(path.join(webDist, 'assets.json'), 'utf8'));
 // The pictures a turn indicator shows while its player holds the turn, as the page names them.
 const activeIndicatorFiles = board.roles.map(
@@ -33,19 +30,6 @@ const seats = [
 // On screen on every page at the camera's start, with no other city or pawn close to it.
 const cityName = 'Labuan Bajo';
 
-// Where a page whose camera has not moved yet shows a city: its board position from its longitude
-// and latitude, through the camera's start position and size over the page's viewport (a screen
-// narrower than the map keeps the map's width in view).
-const mapAspect = board.map.width / board.map.height;
-function cityOnScreen(name, viewport) {
-  const city = board.cities.find((c) => c.cityName === name);
-  const { longitude0, latitude0, unitsPerDegree } = board.projection;
-  const world = { x: (city.lonLat[0] - longitude0) * unitsPerDegree, y: (city.lonLat[1] - latitude0) * unitsPerDegree };
-  const [cameraX, cameraY] = board.camera.startPosition;
-  const pixelsPerUnit = Math.min(viewport.height, viewport.width / mapAspect) / (2 * board.camera.startSize);
-  return { x: viewport.width / 2 + (world.x - cameraX) * pixelsPerUnit,
-           y: viewport.height / 2 - (world.y - cameraY) * pixelsPerUnit };
-}
 
 // What a page shows of the table: the turn indices whose indicator is lit (a phone keeps them in
 // its top band too), the turn banner and whether it marks the turn as this player's, whether

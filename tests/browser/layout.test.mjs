@@ -8,15 +8,10 @@
 // phone, a tablet and a laptop go to build/artifacts/.
 
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { artifactPath, byName, launchBrowser, startServer, waitFrames } from './support.mjs';
-import { openSeats, seatAtTable } from './game_table.mjs';
+import { cityOnScreen, openSeats, seatAtTable } from './game_table.mjs';
 
-const repository = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-const board = JSON.parse(readFileSync(path.join(repository, 'data', 'board', 'board.json'), 'utf8'));
 
 const sizes = [[360, 640], [390, 844], [768, 1024], [1024, 768], [1280, 720], [1920, 1080]]
   .flatMap(([w, h]) => [{ width: w, height: h }, { width: h, height: w }]);
@@ -171,14 +166,6 @@ describe('the interface at every screen size', () => {
     }
   });
 
-  // Where the facilitator's page shows a city at the start of the game, for its viewport now.
-  function cityOnScreen(cityName, { width, height }) {
-    const city = board.cities.find((c) => c.cityName === cityName);
-    const { longitude0, latitude0, unitsPerDegree } = board.projection;
-    const pixelsPerUnit = Math.min(height, width / (board.map.width / board.map.height)) / (2 * board.camera.startSize);
-    return { x: width / 2 + (city.lonLat[0] - longitude0) * unitsPerDegree * pixelsPerUnit,
-             y: height / 2 - (city.lonLat[1] - latitude0) * unitsPerDegree * pixelsPerUnit };
-  }
 
   test('the city panel, the sound panel and the choice of turn', async () => {
     const { page } = facilitator();
