@@ -76,7 +76,32 @@ int main(int argc, char** argv) {
   app.add_option("--max-table-history-bytes", limits.maxTableHistoryBytesPerRoom,
                  "Bytes of table history one room keeps; past it the oldest go and fresh joiners are refused")
       ->capture_default_str();
+  app.add_option("--max-retained-bytes", limits.maxRetainedBytesPerRoom,
+                 "Bytes of retained log one room keeps; an item past it is refused")
+      ->capture_default_str();
+  app.add_option("--max-kept-bytes", limits.maxKeptBytes,
+                 "Bytes of retained logs and table histories of all rooms together; an item past it is refused")
+      ->capture_default_str();
   app.add_option("--max-rooms", limits.maxRooms, "Most rooms of the whole server")->capture_default_str();
+  app.add_option("--max-rooms-per-connection", limits.maxRoomsPerConnection,
+                 "Most rooms alive at once that one connection created")
+      ->capture_default_str();
+  app.add_option("--max-rooms-per-address", limits.maxRoomsPerAddress,
+                 "Most rooms alive at once created from one address")
+      ->capture_default_str();
+  app.add_option("--max-connections-per-address", settings.maxConnectionsPerAddress,
+                 "Most open connections from one address")
+      ->capture_default_str();
+  app.add_option("--max-connections", settings.maxConnections, "Most open connections of the whole server")
+      ->capture_default_str();
+  app.add_option("--byte-rate", limits.bytesPerSecond, "Bytes per second one connection may send, sustained")
+      ->capture_default_str();
+  app.add_option("--byte-burst", limits.byteBurst, "Bytes one connection may send at once above the byte rate")
+      ->capture_default_str();
+  app.add_option("--hello-timeout-ms", limits.helloTimeoutMs,
+                 "A connection that has not said hello this long after it opened is closed")
+      ->capture_default_str()
+      ->check(CLI::Range(100, 3600000));
   app.add_option("--rate", limits.messagesPerSecond, "Messages per second one connection may send, sustained")
       ->capture_default_str();
   app.add_option("--burst", limits.messageBurst, "Messages one connection may send at once above the rate")
@@ -90,6 +115,14 @@ int main(int argc, char** argv) {
   app.add_option("--empty-ttl-ms", limits.defaultEmptyTtlMs,
                  "Default time an empty room lives on, unless the room sets its own")
       ->capture_default_str();
+  app.add_option("--max-player-ttl-ms", limits.maxPlayerTtlMs,
+                 "Longest time a room may keep a dropped player's seat; a room asking for more is refused")
+      ->capture_default_str()
+      ->check(CLI::Range(0, INT32_MAX));
+  app.add_option("--max-empty-ttl-ms", limits.maxEmptyTtlMs,
+                 "Longest time a room may live on empty; a room asking for more is refused")
+      ->capture_default_str()
+      ->check(CLI::Range(0, INT32_MAX));
 
   CLI11_PARSE(app, argc, argv);
   settings.idleTimeout = std::chrono::milliseconds(idleTimeoutMs);

@@ -266,6 +266,10 @@ const Player* RoomClient::LocalPlayer() const { return room_ ? FindPlayer(room_-
 
 void RoomClient::SendRoomOptions(SetRoomOptions options) {
   if (!InRoom()) return;
+  // The room service takes option changes from the master only, but for reopening the room,
+  // which every peer does when a player drops during the game.
+  const bool onlyOpen = !options.visible && !options.playerTtlMs && !options.emptyTtlMs && options.properties.empty();
+  if (!IsMasterClient() && !onlyOpen) return;
   SendMessage(options);
 }
 
@@ -527,7 +531,7 @@ void RoomClient::Handle(const MasterChanged& message) {
 
 void RoomClient::Handle(const RoomOptionsChanged& message) {
   if (!room_) return;
-  room_->state.options = message.options;
+  ApplyChange(room_->state.options, message);
   Notify([](RoomListener& l) { l.OnRoomPropertiesChanged(); });
 }
 

@@ -209,7 +209,8 @@ class RoomClient : private TransportEvents {
   ActorNumber MasterActor() const { return room_ ? room_->state.master : 0; }
   bool IsMasterClient() const { return InRoom() && room_->state.master == room_->localActor; }
 
-  // Room options; the room's values change when the service confirms them.
+  // Room options, the master's to change (on other peers all but SetRoomOpen send nothing); the
+  // room's values change when the service confirms them.
   void SetRoomOpen(bool open);
   void SetRoomVisible(bool visible);
   void SetPlayerTtl(int32_t ms);

@@ -21,6 +21,42 @@ struct IsVector : std::false_type {};
 template <class T>
 struct IsVector<std::vector<T>> : std::true_type {};
 
+// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    const auto c = static_cast<uint8_t>(text[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length = 0;
+    uint8_t low = 0x80, high = 0xbf;  // the allowed range of the second byte
+    if (c >= 0xc2 && c <= 0xdf) {
+      length = 2;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      length = 3;
+      if (c == 0xe0) low = 0xa0;
+      if (c == 0xed) high = 0x9f;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      length = 4;
+      if (c == 0xf0) low = 0x90;
+      if (c == 0xf4) high = 0x8f;
+    } else {
+      return false;
+    }
+    if (n - i < length) return false;
+    const auto second = static_cast<uint8_t>(text[i + 1]);
+    if (second < low || second > high) return false;
+    for (size_t k = 2; k < length; ++k) {
+      if ((static_cast<uint8_t>(text[i + k]) & 0xc0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
 // Highest valid value of each enum that travels on the wire.
 constexpr uint64_t MaxEnumValue(ActionTarget) { return kActionTargetCount - 1; }
 constexpr uint64_t MaxEnumValue(Operation) { return static_cast<uint64_t>(Operation::Other); }
@@ -155,7 +191,9 @@ class Reader {
     } else if constexpr (std::is_same_v<T, std::string>) {
       const uint64_t length = Varint();
       if (length > Remaining()) return Fail("text runs past the end of the message");
-      value.assign(Bytes(static_cast<size_t>(length)));
+      const auto text = Bytes(static_cast<size_t>(length));
+      if (!IsValidUtf8(text)) return Fail("text is not valid UTF-8", ErrorCode::TextNotUtf8);
+      value.assign(text);
     } else if constexpr (IsOptional<T>::value) {
       bool present = false;
       (*this)(present);

@@ -16,7 +16,7 @@
 
 namespace wabah::net {
 
-inline constexpr uint16_t kProtocolVersion = 2;
+inline constexpr uint16_t kProtocolVersion = 3;
 
 using ActorNumber = int32_t;
 using ViewId = uint32_t;
@@ -28,6 +28,8 @@ using RoomProperties = std::map<std::string, std::string>;
 // every peer); created objects get `actor << kCreatedViewShift | counter` from their creator.
 inline constexpr int kCreatedViewShift = 20;
 inline constexpr ViewId kFirstCreatedView = ViewId{1} << kCreatedViewShift;
+// The highest actor number whose created identities still fit a view; a room refuses joins past it.
+inline constexpr ActorNumber kMaxActorNumber = (ActorNumber{1} << (32 - kCreatedViewShift)) - 1;
 
 // Delivery groups. `AllViaServerBuffered` is the group of every change to the shared table: every
 // peer, the sender included, runs it when the room hands it back, so all peers apply table changes
@@ -66,6 +68,12 @@ enum class ErrorCode : uint16_t {
   SendQueueFull = 29,
   ServerShuttingDown = 30,
   TableHistoryIncomplete = 31,  // the table can no longer be rebuilt from the room's history
+  TextNotUtf8 = 32,
+  TtlOutOfRange = 33,       // a time-to-live beyond what the server allows
+  RoomQuotaReached = 34,    // the connection or its address holds as many rooms as it may
+  ActorLimitReached = 35,   // the room has given out every actor number an identity can carry
+  ServerMemoryFull = 36,    // the server holds as many kept items as its memory budget allows
+  HelloTimeout = 37,        // no hello in time
 };
 
 struct PlayerInfo {
@@ -320,14 +328,28 @@ struct MasterChanged {
   }
 };
 
+// What an options change altered, and only that: fields left empty and properties not listed
+// kept their values.
 struct RoomOptionsChanged {
-  RoomOptions options;
+  std::optional<bool> open;
+  std::optional<bool> visible;
+  std::optional<int32_t> playerTtlMs;
+  std::optional<int32_t> emptyTtlMs;
+  RoomProperties properties;
 
   template <class F>
   void Visit(F& f) {
-    f(options);
+    f(open), f(visible), f(playerTtlMs), f(emptyTtlMs), f(properties);
   }
 };
+
+inline void ApplyChange(RoomOptions& options, const RoomOptionsChanged& change) {
+  if (change.open) options.open = *change.open;
+  if (change.visible) options.visible = *change.visible;
+  if (change.playerTtlMs) options.playerTtlMs = *change.playerTtlMs;
+  if (change.emptyTtlMs) options.emptyTtlMs = *change.emptyTtlMs;
+  for (const auto& [key, value] : change.properties) options.properties[key] = value;
+}
 
 struct NicknameChanged {
   ActorNumber actor = 0;

@@ -158,7 +158,7 @@ TEST(WireCodec, EachMessageKindHasExactlyTheseBytes) {
       {PlayerEntered{{3, "C", true}, true}, "06 04 | 06 01 43 01 | 01"},
       {PlayerLeft{3, true}, "03 05 | 06 | 01"},
       {MasterChanged{2}, "02 06 | 04"},
-      {RoomOptionsChanged{RoomOptions{4, false, true, 0, 0, {}}}, "07 07 | 04 00 01 00 00 00"},
+      {RoomOptionsChanged{.open = false, .playerTtlMs = 3}, "08 07 | 01 00 | 00 | 01 06 | 00 | 00"},
       {NicknameChanged{1, "Z"}, "04 08 | 02 | 01 5a"},
       {ActionDelivered{128, 1, 5, "N", {int32_t{7}}, false}, "0b 09 | 80 01 | 02 | 05 | 01 4e | 01 00 0e | 00"},
       {SceneSwitched{3, 1, 1, true}, "05 0a | 03 | 02 | 02 | 01"},

@@ -307,18 +307,34 @@ TEST_F(RoomServiceCoreTest, ClosingOrHidingARoomTakesItOffTheRandomJoin) {
 
 // ---- room options and nicknames -----------------------------------------------------------------
 
-TEST_F(RoomServiceCoreTest, OptionChangesMergePropertiesAndReachEveryActivePlayer) {
-  const ConnectionId ana = Create("north", {.properties = {{"difficulty", "easy"}}});
+TEST_F(RoomServiceCoreTest, OnlyTheMasterChangesOptionsAndEveryActivePlayerHearsOnlyWhatChanged) {
+  const ConnectionId ana = Create("north", {.properties = {{"difficulty", "easy"}, {"map", "java"}}});
   const ConnectionId bo = Join("north");
-  Send(bo, net::SetRoomOptions{.open = false, .playerTtlMs = 180000, .properties = {{"stage", "2"}}});
+  for (const auto& update : {net::SetRoomOptions{.open = false, .properties = {{"difficulty", "hard"}}},
+                             net::SetRoomOptions{.visible = false}, net::SetRoomOptions{.playerTtlMs = 1000},
+                             net::SetRoomOptions{.emptyTtlMs = 1000}}) {
+    Send(bo, update);
+  }
+  EXPECT_EQ(RefusedCodes(bo), std::vector<ErrorCode>(4, ErrorCode::NotMaster));
+  EXPECT_TRUE(output.Of<net::RoomOptionsChanged>(ana).empty());
+
+  Send(ana, net::SetRoomOptions{.open = false,
+                                .visible = true,
+                                .playerTtlMs = 180000,
+                                .properties = {{"stage", "2"}, {"map", "java"}}});
   for (ConnectionId id : {ana, bo}) {
     const auto changes = output.Of<net::RoomOptionsChanged>(id);
     ASSERT_EQ(changes.size(), 1u);
-    EXPECT_FALSE(changes[0].options.open);
-    EXPECT_TRUE(changes[0].options.visible);
-    EXPECT_EQ(changes[0].options.playerTtlMs, 180000);
-    EXPECT_EQ(changes[0].options.properties, (net::RoomProperties{{"difficulty", "easy"}, {"stage", "2"}}));
+    EXPECT_EQ(changes[0].open, false);
+    EXPECT_EQ(changes[0].visible, std::nullopt) << "it was visible already";
+    EXPECT_EQ(changes[0].playerTtlMs, 180000);
+    EXPECT_EQ(changes[0].emptyTtlMs, std::nullopt);
+    EXPECT_EQ(changes[0].properties, (net::RoomProperties{{"stage", "2"}}));
   }
+  // The same change again alters nothing, and nothing is sent.
+  Send(ana, net::SetRoomOptions{.open = false, .properties = {{"stage", "2"}}});
+  EXPECT_EQ(output.Of<net::RoomOptionsChanged>(bo).size(), 1u);
+
   const ConnectionId late = Hello("Cy");
   Send(late, net::JoinRoom{"north"});
   EXPECT_EQ(LastFailure(late)->code, ErrorCode::RoomClosed);
@@ -332,8 +348,11 @@ TEST_F(RoomServiceCoreTest, OptionChangesOverTheLimitsAreRefusedWhole) {
   Send(ana, net::SetRoomOptions{.open = false, .properties = {{std::string(65, 'k'), "v"}}});
   Send(ana, net::SetRoomOptions{.open = false, .properties = {{"k", std::string(1025, 'v')}}});
   Send(ana, net::SetRoomOptions{.open = false, .emptyTtlMs = -1});
-  EXPECT_EQ(RefusedCodes(ana), (std::vector{ErrorCode::InvalidArgument, ErrorCode::TextTooLong,
-                                            ErrorCode::TextTooLong, ErrorCode::InvalidArgument}));
+  Send(ana, net::SetRoomOptions{.open = false, .emptyTtlMs = ServiceLimits{}.maxEmptyTtlMs + 1});
+  Send(ana, net::SetRoomOptions{.open = false, .playerTtlMs = ServiceLimits{}.maxPlayerTtlMs + 1});
+  EXPECT_EQ(RefusedCodes(ana),
+            (std::vector{ErrorCode::InvalidArgument, ErrorCode::TextTooLong, ErrorCode::TextTooLong,
+                         ErrorCode::InvalidArgument, ErrorCode::TtlOutOfRange, ErrorCode::TtlOutOfRange}));
   EXPECT_TRUE(output.Of<net::RoomOptionsChanged>(ana).empty());
   Join("north");  // still open
 }

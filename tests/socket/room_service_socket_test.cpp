@@ -469,7 +469,7 @@ TEST_F(RoomServiceOverSockets, AFloodOverTheRateIsCutShortAndTheRoomCarriesOn) {
 
 TEST_F(RoomServiceOverSockets, AReaderThatFallsBehindIsDroppedOnceItsSendQueueIsFull) {
   StartServer({"--send-queue-bytes", "262144", "--max-text", "60000", "--max-frame-bytes", "1000000",
-               "--rate", "100000", "--burst", "100000"});
+               "--rate", "100000", "--burst", "100000", "--byte-rate", "100000000", "--byte-burst", "100000000"});
   auto* master = Greeted("master");
   ASSERT_TRUE(master);
   ASSERT_TRUE(master->Create("slow"));

@@ -97,7 +97,17 @@ Json Line(const net::MasterChanged& changed, uint64_t) {
   return {{"event", "master"}, {"actor", changed.master}};
 }
 
-Json Line(const net::RoomOptionsChanged& changed, uint64_t) { return Options(changed.options); }
+// Only what changed.
+Json Line(const net::RoomOptionsChanged& changed, uint64_t) {
+  Json out = {{"event", "props"}};
+  if (changed.open) out["open"] = *changed.open;
+  if (changed.visible) out["visible"] = *changed.visible;
+  if (changed.playerTtlMs) out["playerTtl"] = *changed.playerTtlMs;
+  if (changed.emptyTtlMs) out["emptyTtl"] = *changed.emptyTtlMs;
+  out["properties"] = Json::object();
+  for (const auto& [key, value] : changed.properties) out["properties"][key] = value;
+  return out;
+}
 
 Json Line(const net::NicknameChanged& changed, uint64_t) {
   return {{"event", "nick"}, {"actor", changed.actor}, {"nick", changed.nickname}};

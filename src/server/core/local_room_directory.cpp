@@ -2,11 +2,23 @@
 
 namespace wabah::server {
 
-ReserveResult LocalRoomDirectory::Reserve(const std::string& name, ShardIndex shard, size_t maxRooms) {
+ReserveResult LocalRoomDirectory::Reserve(const std::string& name, ShardIndex shard, size_t maxRooms,
+                                          std::span<const OwnerQuota> owners) {
   std::lock_guard lock(mutex_);
   if (rooms_.size() >= maxRooms) return ReserveResult::Full;
-  return rooms_.try_emplace(name, Entry{shard, false}).second ? ReserveResult::Reserved
-                                                              : ReserveResult::NameTaken;
+  if (rooms_.contains(name)) return ReserveResult::NameTaken;
+  for (const auto& quota : owners) {
+    const auto held = roomsByOwner_.find(quota.owner);
+    if (held != roomsByOwner_.end() && held->second >= quota.max) return ReserveResult::OwnerFull;
+    if (held == roomsByOwner_.end() && quota.max == 0) return ReserveResult::OwnerFull;
+  }
+  Entry& entry = rooms_[name];
+  entry.shard = shard;
+  for (const auto& quota : owners) {
+    ++roomsByOwner_[quota.owner];
+    entry.owners.push_back(quota.owner);
+  }
+  return ReserveResult::Reserved;
 }
 
 void LocalRoomDirectory::Release(const std::string& name) {
@@ -16,6 +28,10 @@ void LocalRoomDirectory::Release(const std::string& name) {
   if (it->second.joinable) {
     if (--joinableByShard_[it->second.shard] == 0) joinableByShard_.erase(it->second.shard);
     --joinableTotal_;
+  }
+  for (const auto& owner : it->second.owners) {
+    const auto held = roomsByOwner_.find(owner);
+    if (held != roomsByOwner_.end() && --held->second == 0) roomsByOwner_.erase(held);
   }
   rooms_.erase(it);
 }

@@ -4,8 +4,8 @@
 
 namespace wabah::server {
 
-RateLimiter::RateLimiter(uint32_t messagesPerSecond, uint32_t burst, TimePoint now)
-    : perSecond_(messagesPerSecond), capacity_(burst), tokens_(burst), last_(now) {}
+RateLimiter::RateLimiter(uint32_t perSecond, uint32_t burst, TimePoint now)
+    : perSecond_(perSecond), capacity_(burst), tokens_(burst), last_(now) {}
 
 void RateLimiter::Refill(TimePoint now) {
   // A clock that steps back refills nothing; the bucket never gains from it.
@@ -15,10 +15,10 @@ void RateLimiter::Refill(TimePoint now) {
   last_ = now;
 }
 
-bool RateLimiter::TryTake(TimePoint now) {
+bool RateLimiter::TryTake(TimePoint now, double cost) {
   Refill(now);
-  if (tokens_ < 1.0) return false;
-  tokens_ -= 1.0;
+  if (tokens_ < cost) return false;
+  tokens_ -= cost;
   return true;
 }
 

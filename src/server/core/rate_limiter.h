@@ -5,16 +5,17 @@
 
 namespace wabah::server {
 
-// Token bucket for one connection's messages: `messagesPerSecond` tokens flow in, at most `burst`
-// are kept, every message takes one. It starts full so a connection may open with a burst.
+// Token bucket for one connection's messages (or bytes): `perSecond` tokens flow in, at most
+// `burst` are kept, every message takes one (every frame its size). It starts full so a
+// connection may open with a burst.
 class RateLimiter {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  RateLimiter(uint32_t messagesPerSecond, uint32_t burst, TimePoint now);
+  RateLimiter(uint32_t perSecond, uint32_t burst, TimePoint now);
 
-  // Takes a token for a message arriving at `now`; false when the bucket is empty.
-  bool TryTake(TimePoint now);
+  // Takes `cost` tokens for what arrives at `now`; false, taking nothing, when fewer are left.
+  bool TryTake(TimePoint now, double cost = 1.0);
   // Gives back the token of a message this shard did not handle after all.
   void Refund();
 

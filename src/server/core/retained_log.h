@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "net/wire_messages.h"
@@ -25,22 +26,35 @@ class RetainedLog {
     // The sender ran it itself when it sent it (a buffered action to everyone, its own creation
     // or scene switch): a sender that comes back with its table intact must not run it again.
     bool ranBySender = false;
+    size_t bytes = 0;  // what the entry holds in memory, near enough to budget by (set by Append)
   };
 
-  explicit RetainedLog(size_t capacity) : capacity_(capacity) {}
+  RetainedLog(size_t capacity, size_t byteBudget) : capacity_(capacity), byteBudget_(byteBudget) {}
 
-  bool Full() const { return entries_.size() >= capacity_; }
+  // What an entry holding `message` takes, as Append counts it.
+  static size_t EntryBytes(const net::ServerMessage& message);
+
+  // Whether one more entry of `bytes` fits the log's entry count and byte budget.
+  bool Fits(size_t bytes) const { return entries_.size() < capacity_ && bytes_ + bytes <= byteBudget_; }
   size_t Size() const { return entries_.size(); }
+  size_t Bytes() const { return bytes_; }
 
-  void Append(Entry entry) { entries_.push_back(std::move(entry)); }
+  // Appends whatever the budget says; the caller asks Fits first where it may refuse.
+  void Append(Entry entry);
 
-  // Drops the creations of `owner` and every action sent on one of its created objects.
-  void RemoveCreatedBy(net::ActorNumber owner);
+  // Drops the creations of `owner` and every action sent on one of its created objects; returns
+  // the bytes they held.
+  size_t RemoveCreatedBy(net::ActorNumber owner);
+
+  // Entries are in stream order: the first with a sequence above `after`.
+  std::vector<Entry>::const_iterator FirstAfter(uint64_t after) const;
 
   const std::vector<Entry>& Entries() const { return entries_; }
 
  private:
   size_t capacity_;
+  size_t byteBudget_;
+  size_t bytes_ = 0;
   std::vector<Entry> entries_;
 };
 

@@ -5,12 +5,12 @@
 
 namespace wabah::server {
 
-Room::Room(std::string name, net::RoomOptions options, size_t retainedCapacity, size_t historyBytes, TimePoint now)
+Room::Room(std::string name, net::RoomOptions options, Budget budget, TimePoint now)
     : name_(std::move(name)),
       options_(std::move(options)),
       emptySince_(now),
-      log_(retainedCapacity),
-      history_(historyBytes) {}
+      log_(budget.retainedEntries, budget.retainedBytes),
+      history_(budget.historyBytes) {}
 
 Seat& Room::AddPlayer(std::string userKey, std::string nickname, ConnectionId connection) {
   // Actor numbers only grow, so appending keeps the list ordered.

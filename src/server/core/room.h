@@ -36,7 +36,13 @@ class Room {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
 
-  Room(std::string name, net::RoomOptions options, size_t retainedCapacity, size_t historyBytes, TimePoint now);
+  struct Budget {
+    size_t retainedEntries = 0;
+    size_t retainedBytes = 0;
+    size_t historyBytes = 0;
+  };
+
+  Room(std::string name, net::RoomOptions options, Budget budget, TimePoint now);
 
   const std::string& Name() const { return name_; }
   const net::RoomOptions& Options() const { return options_; }
@@ -76,32 +82,61 @@ class Room {
   // table as it stood after item `after`.
   bool CanCatchUp(std::optional<uint64_t> after) const { return history_.CoversAfter(after.value_or(0)); }
 
-  // Calls `deliver(message)` for every kept item `joiner` must run, in the room's order: the
-  // retained log and the table history merged. A fresh joiner gets everything but the actions its
-  // own seat sent to the others; a joiner whose table stands after item `after` gets only what
-  // came after it, and nothing it ran itself when it sent it.
+  // Where a joiner's replay stands.
+  struct ReplayCursor {
+    std::optional<uint64_t> after;  // the joiner's table stands after this item; none: a fresh table
+    uint64_t through = 0;           // the room's last item when the joiner entered; later ones come live
+    uint64_t position = 0;          // the last item looked at
+  };
+
+  ReplayCursor StartReplay(std::optional<uint64_t> after) const {
+    return ReplayCursor{after, LastSequence(), after.value_or(0)};
+  }
+
+  // Calls `deliver(message)` for the kept items `joiner` must run, in the room's order (the
+  // retained log and the table history merged), from where `cursor` stands until about
+  // `budgetBytes` went out (at least one item); true once every item up to `cursor.through` is
+  // done. A fresh joiner gets everything but the actions its own seat sent to the others; a
+  // joiner whose table stands after item `after` gets only what came after it, and nothing it
+  // ran itself when it sent it. Positions are sequence numbers, so the log and the history may
+  // change between calls.
   template <class F>
-  void Replay(net::ActorNumber joiner, std::optional<uint64_t> after, F&& deliver) const {
-    const auto& log = log_.Entries();
-    const auto& history = history_.Entries();
-    size_t l = 0, h = 0;
-    const uint64_t from = after.value_or(0);
-    while (l < log.size() || h < history.size()) {
-      const bool takeLog = h == history.size() || (l < log.size() && log[l].sequence < history[h].sequence);
-      if (!takeLog) {
-        if (history[h].sequence > from) deliver(history[h].message);
+  bool ReplaySome(net::ActorNumber joiner, ReplayCursor& cursor, size_t budgetBytes, F&& deliver) const {
+    auto l = log_.FirstAfter(cursor.position);
+    auto h = history_.FirstAfter(cursor.position);
+    const auto logEnd = log_.Entries().end();
+    const auto historyEnd = history_.Entries().end();
+    size_t sent = 0;
+    for (;;) {
+      const bool logLeft = l != logEnd && l->sequence <= cursor.through;
+      const bool historyLeft = h != historyEnd && h->sequence <= cursor.through;
+      if (!logLeft && !historyLeft) {
+        cursor.position = cursor.through;
+        return true;
+      }
+      if (sent >= budgetBytes) return false;
+      if (!logLeft || (historyLeft && h->sequence < l->sequence)) {
+        cursor.position = h->sequence;
+        sent += h->bytes;
+        deliver(h->message);
         ++h;
         continue;
       }
-      const RetainedLog::Entry& entry = log[l++];
-      if (entry.sequence <= from) continue;
+      const RetainedLog::Entry& entry = *l++;
+      cursor.position = entry.sequence;
       if (entry.sender == joiner) {
         if (entry.audience == RetainedLog::Audience::OthersThanSender) continue;
-        if (after && entry.ranBySender) continue;
+        if (cursor.after && entry.ranBySender) continue;
       }
+      sent += entry.bytes;
       deliver(entry.message);
     }
   }
+
+  // Bytes held by the retained log and the table history.
+  size_t KeptBytes() const { return log_.Bytes() + history_.Bytes(); }
+  // Whether a newcomer can still get an actor number whose created identities fit a view.
+  bool ActorNumbersLeft() const { return nextActor_ <= net::kMaxActorNumber; }
 
   net::RoomState State() const;
 

@@ -3,13 +3,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace wabah::server {
 
 using ShardIndex = uint32_t;
 
-enum class ReserveResult { Reserved, NameTaken, Full };
+enum class ReserveResult { Reserved, NameTaken, Full, OwnerFull };
+
+// One owner's share of the rooms (a connection, an address): it may hold at most `max` rooms at once.
+struct OwnerQuota {
+  std::string owner;
+  size_t max = 0;
+};
 
 // Room names across every shard of a server. Names are unique; a random join asks the
 // directory which shard holds a joinable room. Implementations used by several shards at once
@@ -18,8 +25,10 @@ class RoomDirectory {
  public:
   virtual ~RoomDirectory() = default;
   // Claims `name` for a room of `shard`, unless the directory already holds `maxRooms` rooms
-  // (the rooms of every shard count together) or a room of that name exists.
-  virtual ReserveResult Reserve(const std::string& name, ShardIndex shard, size_t maxRooms) = 0;
+  // (the rooms of every shard count together), a room of that name exists, or one of `owners`
+  // already holds its share. The room counts for each of its owners until it is released.
+  virtual ReserveResult Reserve(const std::string& name, ShardIndex shard, size_t maxRooms,
+                                std::span<const OwnerQuota> owners = {}) = 0;
   virtual void Release(const std::string& name) = 0;
   virtual std::optional<ShardIndex> Find(const std::string& name) const = 0;
   // Whether a random join may pick the room (open, visible, a free place).

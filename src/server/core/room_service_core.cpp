@@ -1,11 +1,13 @@
 #include "server/core/room_service_core.h"
 
 #include <algorithm>
+#include <deque>
 #include <random>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "net/wire_codec.h"
 #include "server/core/rate_limiter.h"
 #include "server/core/room.h"
 
@@ -13,13 +15,14 @@ namespace wabah::server {
 
 // What a connection carries from shard to shard: everything but its place in a room.
 struct ConnectionState {
-  explicit ConnectionState(RateLimiter limiter) : rate(limiter) {}
+  ConnectionState(RateLimiter limiter, std::string address) : rate(limiter), address(std::move(address)) {}
 
   bool saidHello = false;
   std::string userKey;
   std::string nickname;
   RateLimiter rate;
   std::optional<TimePoint> lastRateNotice;
+  std::string address;  // where the connection comes from; empty when not known
 };
 
 void ConnectionStateDeleter::operator()(ConnectionState* state) const { delete state; }
@@ -31,11 +34,32 @@ constexpr size_t kMaxUserKeyLength = 64;
 constexpr size_t kRoomCodeLength = 6;
 constexpr int kRoomCodeAttempts = 32;
 constexpr auto kRateNoticeInterval = std::chrono::seconds(1);
+// A replay goes out in pieces of about this many bytes, each once the joiner has taken the last.
+constexpr size_t kReplayPieceBytes = 64 * 1024;
+
+// A joiner whose replay is still going out. Everything else the room sends it meanwhile waits
+// here, behind the replay, up to the send queue limit.
+struct ReplayState {
+  explicit ReplayState(Room::ReplayCursor cursor) : cursor(cursor) {}
+
+  Room::ReplayCursor cursor;
+  std::vector<net::ServerMessage> held;
+  size_t heldBytes = 0;
+  bool overflowed = false;  // held more than its send queue may: dropped after the current step
+};
 
 struct Connection {
   ConnectionState state;
   Room* room = nullptr;
   net::ActorNumber actor = 0;
+  std::unique_ptr<ReplayState> replay;
+};
+
+// A connection the core lets go once the step at hand is done.
+struct PendingDrop {
+  ConnectionId connection;
+  net::ErrorCode code;
+  std::string reason;
 };
 
 struct Problem {
@@ -62,7 +86,13 @@ struct RoomServiceCore::Impl {
       : settings(std::move(settings)),
         directory(directory),
         output(output),
-        random(this->settings.randomSeed) {}
+        random(this->settings.randomSeed),
+        kept(this->settings.keptBytes ? this->settings.keptBytes
+                                      : std::make_shared<KeptBytes>(this->settings.limits.maxKeptBytes)) {}
+
+  ~Impl() {
+    for (const auto& [name, room] : rooms) kept->Give(room->KeptBytes());
+  }
 
   CoreSettings settings;
   RoomDirectory& directory;
@@ -76,12 +106,50 @@ struct RoomServiceCore::Impl {
   std::vector<ConnectionId> recipients;
   net::ServerMessage actionMessage{net::ActionDelivered{}};  // reused likewise, keeping its capacity
   CoreStats stats;
+  std::shared_ptr<KeptBytes> kept;
+  size_t replaying = 0;  // connections with a replay going out
+  std::vector<ConnectionId> direct;  // the recipients of a message not held behind a replay
+  std::string encoded;  // sizes a held message
+  std::vector<PendingDrop> pendingDrops;
+  std::deque<std::pair<TimePoint, ConnectionId>> awaitingHello;  // in the order they opened
 
   const ServiceLimits& Limits() const { return settings.limits; }
 
   // ---- output --------------------------------------------------------------------------------
 
-  void Send(ConnectionId to, const net::ServerMessage& message) { output.Deliver({&to, 1}, message); }
+  // Every message to a connection goes through here: one whose replay is still going out gets
+  // it after the replay.
+  void Out(std::span<const ConnectionId> to, const net::ServerMessage& message) {
+    if (replaying == 0) return output.Deliver(to, message);
+    direct.clear();
+    for (ConnectionId id : to) {
+      auto it = connections.find(id);
+      if (it != connections.end() && it->second.replay) {
+        Hold(id, *it->second.replay, message);
+      } else {
+        direct.push_back(id);
+      }
+    }
+    if (!direct.empty()) output.Deliver(direct, message);
+  }
+
+  void Hold(ConnectionId id, ReplayState& replay, const net::ServerMessage& message) {
+    if (replay.overflowed) return;
+    encoded.clear();
+    net::AppendMessage(encoded, message);
+    replay.heldBytes += encoded.size();
+    if (replay.heldBytes > Limits().sendQueueBytes) {
+      replay.overflowed = true;
+      std::vector<net::ServerMessage>().swap(replay.held);
+      pendingDrops.push_back({id, net::ErrorCode::SendQueueFull,
+                              "output waiting behind the replay passed the send queue limit of " +
+                                  std::to_string(Limits().sendQueueBytes) + " bytes; slow reader dropped"});
+      return;
+    }
+    replay.held.push_back(message);
+  }
+
+  void Send(ConnectionId to, const net::ServerMessage& message) { Out({&to, 1}, message); }
 
   void CountRefusal(ConnectionId connection, net::ErrorCode code, std::string_view reason) {
     ++stats.refusals;
@@ -115,14 +183,70 @@ struct RoomServiceCore::Impl {
   }
 
   void Broadcast(std::span<const ConnectionId> to, const net::ServerMessage& message) {
-    if (!to.empty()) output.Deliver(to, message);
+    if (!to.empty()) Out(to, message);
   }
 
   // An item of the room's ordered stream.
   void Stream(std::span<const ConnectionId> to, const net::ServerMessage& message) {
     if (to.empty()) return;
-    output.Deliver(to, message);
+    Out(to, message);
     stats.deliveries += to.size();
+  }
+
+  // ---- connections ---------------------------------------------------------------------------
+
+  void Forget(ConnectionId id) {
+    auto it = connections.find(id);
+    if (it == connections.end()) return;
+    if (it->second.replay) --replaying;
+    connections.erase(it);
+  }
+
+  void EndReplay(Connection& connection) {
+    if (!connection.replay) return;
+    connection.replay.reset();
+    --replaying;
+  }
+
+  // Lets go of the connections dropped during the step just done: their seats are kept as after
+  // any drop, the front is told to close them.
+  void ProcessDrops(TimePoint now) {
+    while (!pendingDrops.empty()) {
+      std::vector<PendingDrop> drops;
+      drops.swap(pendingDrops);
+      for (auto& drop : drops) {
+        auto it = connections.find(drop.connection);
+        if (it == connections.end()) continue;
+        EndReplay(it->second);
+        CountRefusal(drop.connection, drop.code, drop.reason);
+        if (it->second.room) LeaveRoomOf(it->second, true, now);
+        Forget(drop.connection);
+        output.Close(drop.connection, drop.reason);
+      }
+    }
+  }
+
+  // Hands the joiner the next piece of its replay; after the last, the mark that it has caught
+  // up, then what waited behind the replay.
+  void ContinueReplay(ConnectionId id, Connection& connection) {
+    ReplayState& replay = *connection.replay;
+    Room& room = *connection.room;
+    Room::ReplayCursor& cursor = replay.cursor;
+    if (cursor.position < cursor.through && !room.History().CoversAfter(cursor.position)) {
+      pendingDrops.push_back({id, net::ErrorCode::TableHistoryIncomplete,
+                              "the table history let go of items before they were replayed"});
+      return;
+    }
+    const bool done = room.ReplaySome(connection.actor, cursor, kReplayPieceBytes,
+                                      [&](const net::ServerMessage& message) {
+                                        output.Deliver({&id, 1}, message);
+                                        ++stats.deliveries;
+                                      });
+    if (!done) return output.AwaitDrain(id);
+    output.Deliver({&id, 1}, net::CaughtUp{cursor.through});
+    std::vector<net::ServerMessage> held = std::move(replay.held);
+    EndReplay(connection);
+    for (const auto& message : held) output.Deliver({&id, 1}, message);
   }
 
   // ---- rooms and the directory ---------------------------------------------------------------
@@ -163,6 +287,7 @@ struct RoomServiceCore::Impl {
   void RemoveRoom(const std::string& name) {
     auto it = rooms.find(name);
     if (it == rooms.end()) return;
+    kept->Give(it->second->KeptBytes());
     Unlist(*it->second);
     directory.Release(name);
     rooms.erase(it);
@@ -201,9 +326,20 @@ struct RoomServiceCore::Impl {
     return std::nullopt;
   }
 
-  static std::optional<Problem> CheckEmptyTtl(int32_t emptyTtlMs) {
-    if (emptyTtlMs >= 0) return std::nullopt;
-    return Problem{net::ErrorCode::InvalidArgument, "the empty-room time-to-live cannot be negative"};
+  // A negative player time-to-live keeps an inactive seat as long as the room lives; an empty
+  // room cannot live for ever.
+  std::optional<Problem> CheckTtls(std::optional<int32_t> playerTtlMs, std::optional<int32_t> emptyTtlMs) const {
+    if (emptyTtlMs && *emptyTtlMs < 0)
+      return Problem{net::ErrorCode::InvalidArgument, "the empty-room time-to-live cannot be negative"};
+    if (emptyTtlMs && *emptyTtlMs > Limits().maxEmptyTtlMs) {
+      return Problem{net::ErrorCode::TtlOutOfRange, "the empty-room time-to-live may be at most " +
+                                                        std::to_string(Limits().maxEmptyTtlMs) + " ms"};
+    }
+    if (playerTtlMs && *playerTtlMs > Limits().maxPlayerTtlMs) {
+      return Problem{net::ErrorCode::TtlOutOfRange,
+                     "the player time-to-live may be at most " + std::to_string(Limits().maxPlayerTtlMs) + " ms"};
+    }
+    return std::nullopt;
   }
 
   // 0 stands for the service's default.
@@ -226,8 +362,15 @@ struct RoomServiceCore::Impl {
     // A room nobody was active in still names its old master; the newcomer takes over.
     const bool masterChanged = room.ElectMaster();
     Send(id, net::Joined{room.State(), actor, returning});
-    room.Replay(actor, resumeAfter, [&](const net::ServerMessage& message) { Stream({&id, 1}, message); });
-    Send(id, net::CaughtUp{room.LastSequence()});
+    Room::ReplayCursor cursor = room.StartReplay(resumeAfter);
+    if (output.PacesOutput()) {
+      connection.replay = std::make_unique<ReplayState>(cursor);
+      ++replaying;
+      ContinueReplay(id, connection);
+    } else {
+      room.ReplaySome(actor, cursor, SIZE_MAX, [&](const net::ServerMessage& message) { Stream({&id, 1}, message); });
+      Send(id, net::CaughtUp{cursor.through});
+    }
     if (masterChanged) Broadcast(room.ActiveConnections(), net::MasterChanged{room.Master()});
     SyncJoinable(room);
   }
@@ -246,11 +389,14 @@ struct RoomServiceCore::Impl {
     }
     Broadcast(room.ActiveConnections(), net::PlayerLeft{actor, !forGood});
     if (forGood && createdObjects) {
-      room.Log().RemoveCreatedBy(actor);
+      kept->Give(room.Log().RemoveCreatedBy(actor));
       const net::ObjectsDestroyed destroyed{room.NextSequence(), actor};
       Stream(room.ActiveConnections(), destroyed);
-      // Kept, so that a player who was away when they went removes them on its return too.
-      room.Log().Append({destroyed, actor, RetainedLog::Audience::Everyone, 0, destroyed.sequence, false});
+      // Kept, so that a player who was away when they went removes them on its return too; it
+      // is small and frees more than it takes, so no budget refuses it.
+      RetainedLog::Entry entry{destroyed, actor, RetainedLog::Audience::Everyone, 0, destroyed.sequence, false};
+      kept->Take(RetainedLog::EntryBytes(entry.message));
+      room.Log().Append(std::move(entry));
     }
     if (room.ElectMaster()) Broadcast(room.ActiveConnections(), net::MasterChanged{room.Master()});
     SyncJoinable(room);
@@ -258,6 +404,7 @@ struct RoomServiceCore::Impl {
 
   // The connection's way out of its room, by leaving or dropping.
   void LeaveRoomOf(Connection& connection, bool wantsSeatKept, TimePoint now) {
+    EndReplay(connection);
     Room& room = *connection.room;
     const bool keepSeat = wantsSeatKept && room.Options().playerTtlMs != 0;
     Depart(room, connection.actor, keepSeat ? Departure::KeepSeat : Departure::ForGood, now);
@@ -289,7 +436,7 @@ struct RoomServiceCore::Impl {
            "the server speaks protocol version " + std::to_string(net::kProtocolVersion) + ", not " +
                std::to_string(hello.protocolVersion));
       output.Close(id, "protocol version mismatch");
-      connections.erase(id);
+      Forget(id);
       return;
     }
     if (hello.userKey.size() < kMinUserKeyLength || hello.userKey.size() > kMaxUserKeyLength) {
@@ -297,7 +444,7 @@ struct RoomServiceCore::Impl {
            "the user key must be " + std::to_string(kMinUserKeyLength) + " to " +
                std::to_string(kMaxUserKeyLength) + " bytes");
       output.Close(id, "invalid user key");
-      connections.erase(id);
+      Forget(id);
       return;
     }
     if (hello.nickname.size() > Limits().maxNicknameLength) {
@@ -318,26 +465,37 @@ struct RoomServiceCore::Impl {
     if (auto problem = CheckRoomName(create.name)) return Fail(id, op, problem->code, problem->reason);
     if (auto problem = CheckProperties({}, create.options.properties))
       return Fail(id, op, problem->code, problem->reason);
-    if (auto problem = CheckEmptyTtl(create.options.emptyTtlMs))
+    if (auto problem = CheckTtls(create.options.playerTtlMs, create.options.emptyTtlMs))
       return Fail(id, op, problem->code, problem->reason);
 
-    // The directory counts the rooms of every shard, so the limit holds for the whole server.
+    // The directory counts the rooms of every shard, so the limits hold for the whole server:
+    // in all, for this connection and for its address.
+    std::vector<OwnerQuota> owners{{"connection " + std::to_string(id), Limits().maxRoomsPerConnection}};
+    if (!connection.state.address.empty())
+      owners.push_back({"address " + connection.state.address, Limits().maxRoomsPerAddress});
+    const auto refusal = [&](ReserveResult reserved) {
+      if (reserved == ReserveResult::Full) return Fail(id, op, net::ErrorCode::TooManyRooms, "the server is full");
+      return Fail(id, op, net::ErrorCode::RoomQuotaReached,
+                  "this connection or its address holds as many rooms as it may (" +
+                      std::to_string(Limits().maxRoomsPerConnection) + " per connection, " +
+                      std::to_string(Limits().maxRoomsPerAddress) + " per address)");
+    };
     std::string name = create.name;
     if (name.empty()) {
       for (int attempt = 0; attempt < kRoomCodeAttempts && name.empty(); ++attempt) {
         std::string code = RoomCode();
-        const ReserveResult reserved = directory.Reserve(code, settings.shard, Limits().maxRooms);
-        if (reserved == ReserveResult::Full)
-          return Fail(id, op, net::ErrorCode::TooManyRooms, "the server is full");
+        const ReserveResult reserved = directory.Reserve(code, settings.shard, Limits().maxRooms, owners);
+        if (reserved == ReserveResult::Full || reserved == ReserveResult::OwnerFull) return refusal(reserved);
         if (reserved == ReserveResult::Reserved) name = std::move(code);
       }
       if (name.empty()) return Fail(id, op, net::ErrorCode::TooManyRooms, "no free room code");
     } else {
-      switch (directory.Reserve(name, settings.shard, Limits().maxRooms)) {
+      switch (const ReserveResult reserved = directory.Reserve(name, settings.shard, Limits().maxRooms, owners)) {
         case ReserveResult::Reserved:
           break;
         case ReserveResult::Full:
-          return Fail(id, op, net::ErrorCode::TooManyRooms, "the server is full");
+        case ReserveResult::OwnerFull:
+          return refusal(reserved);
         case ReserveResult::NameTaken:
           return Fail(id, op, net::ErrorCode::RoomNameTaken, "A room named " + name + " exists");
       }
@@ -350,8 +508,9 @@ struct RoomServiceCore::Impl {
     options.playerTtlMs = Ttl(options.playerTtlMs, Limits().defaultPlayerTtlMs);
     options.emptyTtlMs = Ttl(options.emptyTtlMs, Limits().defaultEmptyTtlMs);
 
-    auto owned = std::make_unique<Room>(name, std::move(options), Limits().maxRetainedPerRoom,
-                                        Limits().maxTableHistoryBytesPerRoom, now);
+    const Room::Budget budget{Limits().maxRetainedPerRoom, Limits().maxRetainedBytesPerRoom,
+                              Limits().maxTableHistoryBytesPerRoom};
+    auto owned = std::make_unique<Room>(name, std::move(options), budget, now);
     Room& room = *owned;
     rooms.emplace(std::move(name), std::move(owned));
     const Seat& seat = room.AddPlayer(connection.state.userKey, connection.state.nickname, id);
@@ -369,6 +528,11 @@ struct RoomServiceCore::Impl {
       return Fail(id, op, net::ErrorCode::RoomClosed, "Room " + room.Name() + " is closed");
     if (!room.HasFreePlace())
       return Fail(id, op, net::ErrorCode::RoomFull, "Room " + room.Name() + " is full");
+    if (!room.ActorNumbersLeft()) {
+      return Fail(id, op, net::ErrorCode::ActorLimitReached,
+                  "Room " + room.Name() + " has given out all of its " + std::to_string(net::kMaxActorNumber) +
+                      " actor numbers");
+    }
     if (!room.CanCatchUp(std::nullopt)) return FailIncompleteHistory(id, op, room);
     const Seat& seat = room.AddPlayer(connection.state.userKey, connection.state.nickname, id);
     Enter(id, connection, room, seat.actor, false);
@@ -443,7 +607,7 @@ struct RoomServiceCore::Impl {
     if (seat->active) {
       // The old connection is dead but not yet known to be: the key proves this one is the player.
       const ConnectionId old = seat->connection;
-      connections.erase(old);
+      Forget(old);
       output.Close(old, "seat taken over by a new connection");
     }
     room->Activate(*seat, id);
@@ -458,21 +622,44 @@ struct RoomServiceCore::Impl {
     return ReceiveResult::Handled();
   }
 
+  // Only the master changes the room's options, but any player may open or close the room (the
+  // game reopens it on every peer when a player drops); the room hears only what changed.
   ReceiveResult On(ConnectionId id, Connection& connection, const net::SetRoomOptions& update, TimePoint) {
     if (!connection.room) return Refuse(id, net::ErrorCode::NotInRoom, "not in a room");
     Room& room = *connection.room;
+    const bool onlyOpen = !update.visible && !update.playerTtlMs && !update.emptyTtlMs && update.properties.empty();
+    if (connection.actor != room.Master() && !onlyOpen)
+      return Refuse(id, net::ErrorCode::NotMaster, "only the master changes the room's options but its open flag");
     net::RoomOptions& options = room.MutableOptions();
     if (auto problem = CheckProperties(options.properties, update.properties))
       return Refuse(id, std::move(*problem));
-    if (update.emptyTtlMs) {
-      if (auto problem = CheckEmptyTtl(*update.emptyTtlMs)) return Refuse(id, std::move(*problem));
+    if (auto problem = CheckTtls(update.playerTtlMs, update.emptyTtlMs)) return Refuse(id, std::move(*problem));
+    net::RoomOptionsChanged change;
+    const auto apply = [](auto& field, const auto& requested, auto& changed) {
+      if (!requested || *requested == field) return false;
+      field = *requested;
+      changed = *requested;
+      return true;
+    };
+    bool changed = apply(options.open, update.open, change.open);
+    changed |= apply(options.visible, update.visible, change.visible);
+    if (update.playerTtlMs) {
+      changed |= apply(options.playerTtlMs, std::optional(Ttl(*update.playerTtlMs, Limits().defaultPlayerTtlMs)),
+                       change.playerTtlMs);
     }
-    if (update.open) options.open = *update.open;
-    if (update.visible) options.visible = *update.visible;
-    if (update.playerTtlMs) options.playerTtlMs = Ttl(*update.playerTtlMs, Limits().defaultPlayerTtlMs);
-    if (update.emptyTtlMs) options.emptyTtlMs = Ttl(*update.emptyTtlMs, Limits().defaultEmptyTtlMs);
-    for (const auto& [key, value] : update.properties) options.properties[key] = value;
-    Broadcast(room.ActiveConnections(), net::RoomOptionsChanged{options});
+    if (update.emptyTtlMs) {
+      changed |= apply(options.emptyTtlMs, std::optional(Ttl(*update.emptyTtlMs, Limits().defaultEmptyTtlMs)),
+                       change.emptyTtlMs);
+    }
+    for (const auto& [key, value] : update.properties) {
+      auto [it, added] = options.properties.try_emplace(key, value);
+      if (!added && it->second == value) continue;
+      it->second = value;
+      change.properties[key] = value;
+      changed = true;
+    }
+    if (!changed) return ReceiveResult::Handled();
+    Broadcast(room.ActiveConnections(), change);
     SyncJoinable(room);
     return ReceiveResult::Handled();
   }
@@ -488,6 +675,17 @@ struct RoomServiceCore::Impl {
       Broadcast(room->ActiveConnections(), net::NicknameChanged{connection.actor, set.nickname});
     }
     return ReceiveResult::Handled();
+  }
+
+  static Problem ServerMemoryFull() {
+    return Problem{net::ErrorCode::ServerMemoryFull, "the server keeps as much for later joiners as its memory allows"};
+  }
+
+  // Takes `bytes` for one more entry of `room`'s log from the room's and the server's budgets.
+  std::optional<Problem> TakeForLog(Room& room, size_t bytes) {
+    if (!room.Log().Fits(bytes)) return Problem{net::ErrorCode::RetainedLogFull, "the room's log is full"};
+    if (!kept->TryTake(bytes)) return ServerMemoryFull();
+    return std::nullopt;
   }
 
   std::optional<Problem> CheckAction(const net::SendAction& action) const {
@@ -514,8 +712,7 @@ struct RoomServiceCore::Impl {
     if (auto problem = CheckAction(action)) return Refuse(id, std::move(*problem));
     Room& room = *connection.room;
     const bool retained = IsRetained(action.target);
-    if (retained && room.Log().Full())
-      return Refuse(id, net::ErrorCode::RetainedLogFull, "the room's log is full");
+    const bool history = action.target == net::ActionTarget::AllViaServerBuffered;
 
     // The sender has already run All, AllBuffered and its own Master actions.
     std::span<const ConnectionId> to;
@@ -539,24 +736,39 @@ struct RoomServiceCore::Impl {
         to = recipients;
         break;
     }
-    ++stats.actionsReceived;
     const bool ranBySender = action.target == net::ActionTarget::All || action.target == net::ActionTarget::AllBuffered;
-    const bool kept = retained || action.target == net::ActionTarget::AllViaServerBuffered;
-    if (to.empty() && !kept) {
+    if (to.empty() && !retained && !history) {
+      ++stats.actionsReceived;
       if (ranBySender) Send(id, net::Sequenced{room.NextSequence()});
       return ReceiveResult::Handled();
     }
 
     auto& delivered = std::get<net::ActionDelivered>(actionMessage);
-    delivered.sequence = room.NextSequence();
     delivered.sender = connection.actor;
     delivered.view = action.view;
     delivered.name.assign(action.name);
     delivered.args.assign(action.args.begin(), action.args.end());
     delivered.replayed = false;
+    // What the item will hold is taken from the budgets before anyone hears of it.
+    size_t taken = 0;
+    if (retained) {
+      taken = RetainedLog::EntryBytes(actionMessage);
+      if (auto problem = TakeForLog(room, taken)) return Refuse(id, std::move(*problem));
+    } else if (history) {
+      taken = room.History().GrowthFor(TableHistory::EntryBytes(delivered));
+      if (!kept->TryTake(taken)) return Refuse(id, ServerMemoryFull());
+    }
+    ++stats.actionsReceived;
+    delivered.sequence = room.NextSequence();
     Stream(to, actionMessage);
     if (ranBySender) Send(id, net::Sequenced{delivered.sequence});
-    if (action.target == net::ActionTarget::AllViaServerBuffered) room.History().Append(delivered);
+    if (history) {
+      // The oldest items may go to make room: the budget gets back what the history let go.
+      const size_t before = room.History().Bytes();
+      room.History().Append(delivered);
+      kept->Take(room.History().Bytes());
+      kept->Give(before + taken);
+    }
     if (retained) {
       RetainedLog::Entry entry{actionMessage,
                                connection.actor,
@@ -577,7 +789,8 @@ struct RoomServiceCore::Impl {
     Room& room = *connection.room;
     if (connection.actor != room.Master())
       return Refuse(id, net::ErrorCode::NotMaster, "only the master loads a scene");
-    if (room.Log().Full()) return Refuse(id, net::ErrorCode::RetainedLogFull, "the room's log is full");
+    if (auto problem = TakeForLog(room, RetainedLog::EntryBytes(net::SceneSwitched{})))
+      return Refuse(id, std::move(*problem));
     net::SceneSwitched switched{room.NextSequence(), connection.actor, load.sceneIndex, false};
     Stream(ActiveBut(room, id), switched);
     Send(id, net::Sequenced{switched.sequence});
@@ -598,7 +811,8 @@ struct RoomServiceCore::Impl {
       return Refuse(id, net::ErrorCode::TextTooLong,
                     "object path longer than " + std::to_string(Limits().maxTextLength) + " bytes");
     }
-    if (room.Log().Full()) return Refuse(id, net::ErrorCode::RetainedLogFull, "the room's log is full");
+    if (auto problem = TakeForLog(room, RetainedLog::EntryBytes(net::ObjectCreated{.path = create.path})))
+      return Refuse(id, std::move(*problem));
     net::ObjectCreated created{
         room.NextSequence(), connection.actor, create.view, create.path, create.x, create.y, create.z, false};
     Stream(ActiveBut(room, id), created);
@@ -660,11 +874,13 @@ RoomServiceCore::RoomServiceCore(CoreSettings settings, RoomDirectory& directory
 
 RoomServiceCore::~RoomServiceCore() = default;
 
-void RoomServiceCore::Open(ConnectionId connection, TimePoint now) {
+void RoomServiceCore::Open(ConnectionId connection, TimePoint now, std::string_view address) {
   const auto& limits = impl_->Limits();
-  impl_->connections.try_emplace(
-      connection,
-      Connection{ConnectionState(RateLimiter(limits.messagesPerSecond, limits.messageBurst, now))});
+  const auto [it, added] = impl_->connections.try_emplace(
+      connection, Connection{ConnectionState(RateLimiter(limits.messagesPerSecond, limits.messageBurst, now),
+                                             std::string(address)),
+                             nullptr, 0, nullptr});
+  if (added) impl_->awaitingHello.emplace_back(now, connection);
 }
 
 ReceiveResult RoomServiceCore::Receive(ConnectionId connection, const net::ClientMessage& message,
@@ -689,6 +905,7 @@ ReceiveResult RoomServiceCore::Receive(ConnectionId connection, const net::Clien
       std::visit([&](const auto& m) { return impl.On(connection, state, m, now); }, message);
   // The shard that handles the message counts it.
   if (result.kind == ReceiveResult::Kind::Routed) state.state.rate.Refund();
+  impl.ProcessDrops(now);
   return result;
 }
 
@@ -696,7 +913,8 @@ void RoomServiceCore::Drop(ConnectionId connection, TimePoint now) {
   auto it = impl_->connections.find(connection);
   if (it == impl_->connections.end()) return;
   if (it->second.room) impl_->LeaveRoomOf(it->second, true, now);
-  impl_->connections.erase(it);
+  impl_->Forget(connection);
+  impl_->ProcessDrops(now);
 }
 
 void RoomServiceCore::Tick(TimePoint now) {
@@ -707,19 +925,40 @@ void RoomServiceCore::Tick(TimePoint now) {
     if (Impl::Abandoned(*room, now)) abandoned.push_back(name);
   }
   for (const auto& name : abandoned) impl.RemoveRoom(name);
+
+  const auto helloTimeout = std::chrono::milliseconds(impl.Limits().helloTimeoutMs);
+  while (!impl.awaitingHello.empty() && now - impl.awaitingHello.front().first >= helloTimeout) {
+    const ConnectionId id = impl.awaitingHello.front().second;
+    impl.awaitingHello.pop_front();
+    auto it = impl.connections.find(id);
+    if (it == impl.connections.end() || it->second.state.saidHello) continue;
+    impl.Fail(id, net::Operation::Hello, net::ErrorCode::HelloTimeout,
+              "no hello within " + std::to_string(impl.Limits().helloTimeoutMs) + " ms");
+    impl.Forget(id);
+    impl.output.Close(id, "no hello in time");
+  }
+  impl.ProcessDrops(now);
+}
+
+void RoomServiceCore::Drained(ConnectionId connection, TimePoint now) {
+  Impl& impl = *impl_;
+  auto it = impl.connections.find(connection);
+  if (it == impl.connections.end() || !it->second.replay || it->second.replay->overflowed) return;
+  impl.ContinueReplay(connection, it->second);
+  impl.ProcessDrops(now);
 }
 
 ConnectionStatePtr RoomServiceCore::Detach(ConnectionId connection) {
   auto it = impl_->connections.find(connection);
   if (it == impl_->connections.end() || it->second.room) return nullptr;
   ConnectionStatePtr state(new ConnectionState(std::move(it->second.state)));
-  impl_->connections.erase(it);
+  impl_->Forget(connection);
   return state;
 }
 
 void RoomServiceCore::Attach(ConnectionId connection, ConnectionStatePtr state) {
   if (!state) return;
-  impl_->connections.insert_or_assign(connection, Connection{std::move(*state)});
+  impl_->connections.insert_or_assign(connection, Connection{std::move(*state), nullptr, 0, nullptr});
 }
 
 void RoomServiceCore::RefuseFrame(ConnectionId connection, net::ErrorCode code, std::string_view reason) {
@@ -731,10 +970,12 @@ CoreStats RoomServiceCore::Stats() const {
   stats.rooms = impl_->rooms.size();
   for (const auto& [name, room] : impl_->rooms) {
     stats.tableHistoryBytes += room->History().Bytes();
+    stats.retainedLogBytes += room->Log().Bytes();
     stats.tableHistoryItems += room->History().Entries().size();
     if (room->History().EverTrimmed()) ++stats.roomsWithTrimmedHistory;
   }
   stats.connections = impl_->connections.size();
+  stats.replaying = impl_->replaying;
   return stats;
 }
 

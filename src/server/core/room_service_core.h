@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "net/wire_messages.h"
+#include "server/core/kept_bytes.h"
 #include "server/core/room_directory.h"
 #include "server/core/service_limits.h"
 
@@ -41,6 +42,13 @@ class CoreOutput {
   virtual void Close(ConnectionId connection, std::string_view reason) = 0;
   // Something the operator should hear of once (the tables of a room's peers differ).
   virtual void Notice(std::string_view /*line*/) {}
+  // Whether the output tells the core when a connection has taken what was delivered to it
+  // (`RoomServiceCore::Drained` after `AwaitDrain`). With it, a joiner's replay goes out in
+  // pieces as its socket takes them; without it, the whole replay is delivered at once.
+  virtual bool PacesOutput() const { return false; }
+  // Asks for one call of `RoomServiceCore::Drained(connection)` once everything delivered to
+  // `connection` so far has been written.
+  virtual void AwaitDrain(ConnectionId /*connection*/) {}
 };
 
 struct CoreStats {
@@ -50,6 +58,8 @@ struct CoreStats {
   uint64_t deliveries = 0;  // messages of the room stream handed to recipients
   uint64_t refusals = 0;
   uint64_t tableHistoryBytes = 0;  // held by every room's table history
+  uint64_t retainedLogBytes = 0;   // held by every room's retained log
+  uint64_t replaying = 0;          // connections whose replay is still going out
   uint64_t tableHistoryItems = 0;
   uint64_t roomsWithTrimmedHistory = 0;  // rooms whose history no longer reaches back to the start
   uint64_t tablesDiffer = 0;       // reports of differing tables
@@ -77,6 +87,9 @@ struct CoreSettings {
   std::string region = "local";
   ShardIndex shard = 0;
   uint64_t randomSeed = 0;  // room codes and random joins; the front seeds it from the system
+  // The memory budget every shard of the server shares (limits.maxKeptBytes); a core given none
+  // keeps a budget of its own.
+  std::shared_ptr<KeptBytes> keptBytes;
 };
 
 class RoomServiceCore {
@@ -86,13 +99,18 @@ class RoomServiceCore {
   RoomServiceCore(const RoomServiceCore&) = delete;
   RoomServiceCore& operator=(const RoomServiceCore&) = delete;
 
-  // A new connection; it must say hello before anything else.
-  void Open(ConnectionId connection, TimePoint now);
+  // A new connection from `address` (empty: not known); it must say hello before anything
+  // else, and in time.
+  void Open(ConnectionId connection, TimePoint now, std::string_view address = {});
   ReceiveResult Receive(ConnectionId connection, const net::ClientMessage& message, TimePoint now);
   // The connection is gone without leaving (closed socket or missed heartbeat): a drop.
   void Drop(ConnectionId connection, TimePoint now);
-  // Expires inactive seats and empty rooms whose time-to-live has run out.
+  // Expires inactive seats and empty rooms whose time-to-live has run out, and closes
+  // connections that have not said hello in time.
   void Tick(TimePoint now);
+  // Everything delivered to `connection` has been written (asked for with `AwaitDrain`): the
+  // next piece of its replay goes out.
+  void Drained(ConnectionId connection, TimePoint now);
 
   // Moving a connection (not in a room) between shards.
   ConnectionStatePtr Detach(ConnectionId connection);

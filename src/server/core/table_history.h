@@ -22,12 +22,20 @@ class TableHistory {
 
   explicit TableHistory(size_t byteBudget) : byteBudget_(byteBudget) {}
 
+  // What an entry for `delivered` takes, as Append counts it.
+  static size_t EntryBytes(const net::ActionDelivered& delivered);
+  // At most how much the history grows by appending an entry of `bytes` (the oldest go to make room).
+  size_t GrowthFor(size_t bytes) const;
+
   void Append(const net::ActionDelivered& delivered);
 
   // Whether a peer whose table stands after item `after` (0: a fresh table) can be brought up to
   // date from what is kept.
   bool CoversAfter(uint64_t after) const { return after >= lastDroppedSequence_; }
   bool EverTrimmed() const { return lastDroppedSequence_ > 0; }
+
+  // Entries are in stream order: the first with a sequence above `after`.
+  std::deque<Entry>::const_iterator FirstAfter(uint64_t after) const;
 
   const std::deque<Entry>& Entries() const { return entries_; }
   size_t Bytes() const { return bytes_; }

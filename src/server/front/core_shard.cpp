@@ -12,8 +12,10 @@ namespace {
 
 constexpr auto kTickInterval = std::chrono::milliseconds(250);
 
-CoreSettings MakeCoreSettings(const ServerFrontSettings& settings, ShardIndex index, uint64_t randomSeed) {
+CoreSettings MakeCoreSettings(FrontContext& front, ShardIndex index, uint64_t randomSeed) {
+  const ServerFrontSettings& settings = front.Settings();
   CoreSettings core;
+  core.keptBytes = front.Kept();
   core.limits = settings.limits;
   core.region = settings.region;
   core.shard = index;
@@ -28,7 +30,7 @@ CoreShard::CoreShard(FrontContext& front, ShardIndex index, EventLoop& loop, Roo
     : front_(front),
       index_(index),
       loop_(loop),
-      core_(MakeCoreSettings(front.Settings(), index, randomSeed), directory, *this),
+      core_(MakeCoreSettings(front, index, randomSeed), directory, *this),
       tick_(loop.Io()) {}
 
 CoreShard::~CoreShard() = default;
@@ -85,6 +87,11 @@ void CoreShard::Refusal(ConnectionId connection, net::ErrorCode code, std::strin
 }
 
 void CoreShard::Notice(std::string_view line) { spdlog::warn("{}", line); }
+
+void CoreShard::AwaitDrain(ConnectionId connection) {
+  const auto found = sessions_.find(connection);
+  if (found != sessions_.end()) found->second->NotifyWhenDrained();
+}
 
 void CoreShard::Close(ConnectionId connection, std::string_view reason) {
   const auto found = sessions_.find(connection);

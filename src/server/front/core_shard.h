@@ -42,6 +42,8 @@ class CoreShard final : public CoreOutput {
   void Refusal(ConnectionId connection, net::ErrorCode code, std::string_view reason) override;
   void Close(ConnectionId connection, std::string_view reason) override;
   void Notice(std::string_view line) override;
+  bool PacesOutput() const override { return true; }
+  void AwaitDrain(ConnectionId connection) override;
 
  private:
   void ScheduleTick();

@@ -9,7 +9,9 @@
 namespace wabah::server {
 
 FrontContext::FrontContext(const ServerFrontSettings& settings)
-    : settings_(settings), files_(settings.staticDir) {
+    : settings_(settings),
+      files_(settings.staticDir),
+      kept_(std::make_shared<KeptBytes>(settings.limits.maxKeptBytes)) {
   std::random_device random;
   const unsigned count = settings.threads > 0 ? settings.threads : 1;
   loops_.reserve(count);
@@ -36,6 +38,27 @@ ShardIndex FrontContext::NextThread() {
 
 ConnectionId FrontContext::NextConnectionId() {
   return nextConnection_.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::shared_ptr<void> FrontContext::Admit(const std::string& address) {
+  {
+    std::lock_guard lock(admitted_);
+    size_t& fromAddress = connectionsByAddress_[address];
+    if (fromAddress >= settings_.maxConnectionsPerAddress || connectionsInAll_ >= settings_.maxConnections) {
+      if (fromAddress == 0) connectionsByAddress_.erase(address);
+      return nullptr;
+    }
+    ++fromAddress;
+    ++connectionsInAll_;
+  }
+  // The token's deleter gives the place back; the context outlives every session. It points
+  // at the context only so that it is not null.
+  return std::shared_ptr<void>(static_cast<void*>(this), [this, address](void*) {
+    std::lock_guard lock(admitted_);
+    auto it = connectionsByAddress_.find(address);
+    if (it != connectionsByAddress_.end() && --it->second == 0) connectionsByAddress_.erase(it);
+    --connectionsInAll_;
+  });
 }
 
 void FrontContext::StartShards() {
@@ -68,6 +91,8 @@ void FrontContext::CollectStats(std::function<void(const CoreStats&)> done) {
         collection->sum.deliveries += stats.deliveries;
         collection->sum.refusals += stats.refusals;
         collection->sum.tableHistoryBytes += stats.tableHistoryBytes;
+        collection->sum.retainedLogBytes += stats.retainedLogBytes;
+        collection->sum.replaying += stats.replaying;
         collection->sum.tableHistoryItems += stats.tableHistoryItems;
         collection->sum.roomsWithTrimmedHistory += stats.roomsWithTrimmedHistory;
         collection->sum.tablesDiffer += stats.tablesDiffer;

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "server/core/local_room_directory.h"
@@ -38,6 +41,11 @@ class FrontContext {
   // New connections are dealt out over the threads in turn.
   ShardIndex NextThread();
   ConnectionId NextConnectionId();
+  // A place for a new connection from `address` under the limits of connections per address and
+  // in all, given back when the last holder lets go of it; null when there is none.
+  std::shared_ptr<void> Admit(const std::string& address);
+  // The memory budget of every shard's retained logs and table histories.
+  const std::shared_ptr<KeptBytes>& Kept() const { return kept_; }
 
   void StartShards();
   void StopShards();
@@ -49,6 +57,10 @@ class FrontContext {
   ServerFrontSettings settings_;
   FrontMetrics metrics_;
   StaticFiles files_;
+  std::shared_ptr<KeptBytes> kept_;
+  std::mutex admitted_;
+  std::unordered_map<std::string, size_t> connectionsByAddress_;
+  size_t connectionsInAll_ = 0;
   LocalRoomDirectory directory_;
   // Declared before the shards, so that the loops outlive them.
   std::vector<std::unique_ptr<EventLoop>> loops_;

@@ -34,6 +34,12 @@ constexpr ErrorCode kNamedCodes[] = {
     ErrorCode::SendQueueFull,
     ErrorCode::ServerShuttingDown,
     ErrorCode::TableHistoryIncomplete,
+    ErrorCode::TextNotUtf8,
+    ErrorCode::TtlOutOfRange,
+    ErrorCode::RoomQuotaReached,
+    ErrorCode::ActorLimitReached,
+    ErrorCode::ServerMemoryFull,
+    ErrorCode::HelloTimeout,
 };
 
 uint64_t ResidentBytes() {
@@ -113,6 +119,51 @@ std::string_view ErrorCodeName(ErrorCode code) {
       return "ServerShuttingDown";
     case ErrorCode::TableHistoryIncomplete:
       return "TableHistoryIncomplete";
+    case ErrorCode::TextNotUtf8:
+      return "TextNotUtf8";
+    case ErrorCode::TtlOutOfRange:
+      return "TtlOutOfRange";
+    case ErrorCode::RoomQuotaReached:
+      return "RoomQuotaReached";
+    case ErrorCode::ActorLimitReached:
+      return "ActorLimitReached";
+    case ErrorCode::ServerMemoryFull:
+      return "ServerMemoryFull";
+    case ErrorCode::HelloTimeout:
+      return "HelloTimeout";
+  }
+  return "Other";
+}
+
+std::string_view CloseReasonName(CloseReason reason) {
+  switch (reason) {
+    case CloseReason::PeerClosed:
+      return "PeerClosed";
+    case CloseReason::ProtocolError:
+      return "ProtocolError";
+    case CloseReason::FrameOverReadLimit:
+      return "FrameOverReadLimit";
+    case CloseReason::HandshakeFailed:
+      return "HandshakeFailed";
+    case CloseReason::HeartbeatMissed:
+      return "HeartbeatMissed";
+    case CloseReason::SlowReader:
+      return "SlowReader";
+    case CloseReason::ClosedByService:
+      return "ClosedByService";
+    case CloseReason::TooManyConnections:
+      return "TooManyConnections";
+    case CloseReason::HttpHeaderTooLarge:
+      return "HttpHeaderTooLarge";
+    case CloseReason::HttpBodyTooLarge:
+      return "HttpBodyTooLarge";
+    case CloseReason::HttpTimeout:
+      return "HttpTimeout";
+    case CloseReason::HttpBadRequest:
+      return "HttpBadRequest";
+    case CloseReason::Other:
+    case CloseReason::Count:
+      break;
   }
   return "Other";
 }
@@ -130,7 +181,7 @@ uint64_t FrontMetrics::Refusals(ErrorCode code) const {
   return refusals_[Slot(code)].load(std::memory_order_relaxed);
 }
 
-std::string FrontMetrics::Render(const CoreStats& cores) const {
+std::string FrontMetrics::Render(const CoreStats& cores, const KeptBytes& kept) const {
   std::string out;
   out.reserve(4096);
   const int64_t connections = Connections();
@@ -150,6 +201,24 @@ std::string FrontMetrics::Render(const CoreStats& cores) const {
          cores.roomsWithTrimmedHistory);
   Metric(out, "wabah_tables_differ_total", "counter", "Reports of peers whose tables differ from the others'.",
          cores.tablesDiffer);
+  Metric(out, "wabah_retained_log_bytes", "gauge", "Bytes held by the rooms' retained logs.", cores.retainedLogBytes);
+  Metric(out, "wabah_kept_bytes", "gauge",
+         "Bytes of retained logs and table histories of every room, counted against the server's budget.",
+         kept.Held());
+  Metric(out, "wabah_kept_bytes_budget", "gauge", "The server's budget for retained logs and table histories.",
+         kept.Budget());
+  Metric(out, "wabah_replays_in_progress", "gauge", "Joiners whose replay is still going out in pieces.",
+         cores.replaying);
+
+  out.append("# HELP wabah_connections_closed_total Room-service and HTTP connections that ended, by reason.\n");
+  out.append("# TYPE wabah_connections_closed_total counter\n");
+  for (size_t i = 0; i < closes_.size(); ++i) {
+    out.append("wabah_connections_closed_total{reason=\"")
+        .append(CloseReasonName(static_cast<CloseReason>(i)))
+        .append("\"} ")
+        .append(std::to_string(closes_[i].load(std::memory_order_relaxed)))
+        .append("\n");
+  }
 
   out.append("# HELP wabah_refusals_total Messages or connections the service refused, by reason.\n");
   out.append("# TYPE wabah_refusals_total counter\n");

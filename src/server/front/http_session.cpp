@@ -21,7 +21,6 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-constexpr auto kRequestTimeout = std::chrono::seconds(30);
 constexpr unsigned kHeaderLimit = 8 * 1024;
 constexpr unsigned kBodyLimit = 4 * 1024;
 
@@ -89,8 +88,8 @@ std::string_view PathOf(std::string_view target) {
 
 }  // namespace
 
-HttpSession::HttpSession(FrontContext& front, LoopSocket socket, ShardIndex thread)
-    : front_(front), thread_(thread), stream_(std::move(socket)) {}
+HttpSession::HttpSession(FrontContext& front, LoopSocket socket, ShardIndex thread, std::shared_ptr<void> slot)
+    : front_(front), thread_(thread), stream_(std::move(socket)), slot_(std::move(slot)) {}
 
 void HttpSession::Run() {
   asio::post(stream_.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
@@ -100,7 +99,7 @@ void HttpSession::ReadRequest() {
   parser_.emplace();
   parser_->header_limit(kHeaderLimit);
   parser_->body_limit(kBodyLimit);
-  stream_.expires_after(kRequestTimeout);
+  stream_.expires_after(front_.Settings().requestTimeout);
   http::async_read(stream_, buffer_, *parser_,
                    [self = shared_from_this()](beast::error_code error, size_t) { self->OnRequest(error); });
 }
@@ -110,7 +109,14 @@ void HttpSession::OnRequest(beast::error_code error) {
     stream_.socket().shutdown(asio::ip::tcp::socket::shutdown_send, error);
     return;
   }
-  if (error) return;  // a broken or timed-out request: just close
+  if (error == http::error::header_limit)
+    return RefuseRequest(http::status::request_header_fields_too_large, CloseReason::HttpHeaderTooLarge);
+  if (error == http::error::body_limit) return RefuseRequest(http::status::payload_too_large, CloseReason::HttpBodyTooLarge);
+  if (error == beast::error::timeout) return front_.Metrics().CountClose(CloseReason::HttpTimeout);
+  if (error == asio::error::eof || error == asio::error::connection_reset || error == asio::error::operation_aborted)
+    return front_.Metrics().CountClose(CloseReason::PeerClosed);
+  // A request that does not parse: closed without an answer, as its framing cannot be trusted.
+  if (error) return front_.Metrics().CountClose(CloseReason::HttpBadRequest);
 
   const auto& request = parser_->get();
   const std::string_view target(request.target().data(), request.target().size());
@@ -187,21 +193,26 @@ void HttpSession::ServeFile(const std::filesystem::path& file) {
 void HttpSession::Upgrade() {
   const auto& request = parser_->get();
   if (request[http::field::sec_websocket_version] != "13") {
+    front_.Metrics().CountClose(CloseReason::HandshakeFailed);
     auto response = TextResponse(request, http::status::upgrade_required, "WebSocket version 13 required\n");
     response.set(http::field::sec_websocket_version, "13");
     return Send(std::move(response));
   }
   // The key is 16 random bytes in base64.
   const auto key = request[http::field::sec_websocket_key];
-  if (key.size() != 24) return Send(TextResponse(request, http::status::bad_request, "bad WebSocket key\n"));
+  if (key.size() != 24) {
+    front_.Metrics().CountClose(CloseReason::HandshakeFailed);
+    return Send(TextResponse(request, http::status::bad_request, "bad WebSocket key\n"));
+  }
   auto answer = std::make_shared<std::string>(
       "HTTP/1.1 101 Switching Protocols\r\nServer: wabah-server\r\nUpgrade: websocket\r\n"
       "Connection: Upgrade\r\nSec-WebSocket-Accept: " +
       AcceptKey(std::string_view(key.data(), key.size())) + "\r\n\r\n");
-  stream_.expires_after(kRequestTimeout);
+  stream_.expires_after(front_.Settings().requestTimeout);
   asio::async_write(stream_, asio::buffer(*answer),
                     [self = shared_from_this(), answer](beast::error_code error, size_t) {
-                      if (!error) self->HandOver();
+                      if (!error) return self->HandOver();
+                      self->front_.Metrics().CountClose(CloseReason::HandshakeFailed);
                     });
 }
 
@@ -211,8 +222,19 @@ void HttpSession::HandOver() {
   const auto data = buffer_.cdata();
   const std::string alreadyRead(static_cast<const char*>(data.data()), data.size());
   const ConnectionId id = front_.NextConnectionId();
-  auto session = std::make_shared<WebSocketSession>(front_, stream_.release_socket(), id, thread_);
+  auto session = std::make_shared<WebSocketSession>(front_, stream_.release_socket(), id, thread_, std::move(slot_));
   session->Start(alreadyRead);
+}
+
+void HttpSession::RefuseRequest(http::status status, CloseReason reason) {
+  front_.Metrics().CountClose(reason);
+  http::response<http::string_body> response{status, 11};
+  AddCommonHeaders(response);
+  response.set(http::field::content_type, "text/plain; charset=utf-8");
+  response.body() = std::string(http::obsolete_reason(status)) + "\n";
+  response.keep_alive(false);
+  response.prepare_payload();
+  Send(std::move(response));
 }
 
 void HttpSession::ServeMetrics() {
@@ -222,7 +244,7 @@ void HttpSession::ServeMetrics() {
   head->method(request.method());
   head->keep_alive(request.keep_alive());
   front_.CollectStats([self = shared_from_this(), head](const CoreStats& stats) {
-    std::string body = self->front_.Metrics().Render(stats);
+    std::string body = self->front_.Metrics().Render(stats, *self->front_.Kept());
     asio::post(self->stream_.get_executor(), [self, head, body = std::move(body)]() mutable {
       self->Send(
           TextResponse(*head, http::status::ok, std::move(body), "text/plain; version=0.0.4; charset=utf-8"));

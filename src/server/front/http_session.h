@@ -18,7 +18,8 @@ namespace wabah::server {
 // WebSocketSession. Its socket belongs to the loop of `thread`, where everything it does runs.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(FrontContext& front, LoopSocket socket, ShardIndex thread);
+  // `slot` is the connection's place under the connection limits (see FrontContext::Admit).
+  HttpSession(FrontContext& front, LoopSocket socket, ShardIndex thread, std::shared_ptr<void> slot);
 
   void Run();
 
@@ -26,6 +27,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void ReadRequest();
   void OnRequest(boost::beast::error_code error);
   void ServeFile(const std::filesystem::path& file);
+  // Answers a request the parser would not take with `status`, then closes.
+  void RefuseRequest(boost::beast::http::status status, CloseReason reason);
   void Upgrade();
   void HandOver();
   void ServeMetrics();
@@ -39,6 +42,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::shared_ptr<void> response_;  // the response being written
+  std::shared_ptr<void> slot_;
 };
 
 }  // namespace wabah::server

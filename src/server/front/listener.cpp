@@ -69,8 +69,22 @@ void Listener::OnAccept(boost::system::error_code error, LoopSocket socket, Shar
     return;
   }
   boost::system::error_code ignored;
+  const auto remote = socket.remote_endpoint(ignored);
+  auto slot = front_.Admit(remote.address().to_string());
+  if (!slot) {
+    front_.Metrics().CountClose(CloseReason::TooManyConnections);
+    // A flood of connections must not become a flood of log lines: one a second at most.
+    const auto now = std::chrono::steady_clock::now();
+    if (!lastRefusalLogged_ || now - *lastRefusalLogged_ >= std::chrono::seconds(1)) {
+      lastRefusalLogged_ = now;
+      spdlog::warn("connection from {} closed: over the connections of its address or of the server",
+                   remote.address().to_string());
+    }
+    socket.close(ignored);
+    return AcceptNext();
+  }
   socket.set_option(tcp::no_delay(true), ignored);
-  std::make_shared<HttpSession>(front_, std::move(socket), thread)->Run();
+  std::make_shared<HttpSession>(front_, std::move(socket), thread, std::move(slot))->Run();
   AcceptNext();
 }
 

@@ -19,6 +19,11 @@ struct ServerFrontSettings {
   std::string region = "local";
   unsigned threads = 1;  // also the number of core shards
   std::chrono::milliseconds idleTimeout{15000};
+  // Open connections (HTTP and WebSocket) from one address, and in all; one more is closed at once.
+  size_t maxConnectionsPerAddress = 512;
+  size_t maxConnections = 20000;
+  // An HTTP request (headers and body) must arrive within this time.
+  std::chrono::milliseconds requestTimeout{10000};
   ServiceLimits limits;
 };
 

@@ -40,11 +40,15 @@ size_t SkippedLimit(size_t frameLimit) {
 
 }  // namespace
 
-WebSocketSession::WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex loop)
+WebSocketSession::WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex loop,
+                                   std::shared_ptr<void> slot)
     : front_(front),
       socket_(std::move(socket)),
       id_(id),
       loop_(loop),
+      slot_(std::move(slot)),
+      byteRate_(front.Settings().limits.bytesPerSecond, front.Settings().limits.byteBurst,
+                std::chrono::steady_clock::now()),
       frames_(front.Settings().limits.maxFrameBytes, SkippedLimit(front.Settings().limits.maxFrameBytes)) {
   boost::system::error_code error;
   remote_ = socket_->remote_endpoint(error);
@@ -66,7 +70,7 @@ void WebSocketSession::Start(std::string_view alreadyRead) {
   Heard();
   Loop().Watch(*this);
   Shard().Attach(shared_from_this());
-  Shard().Core().Open(id_, std::chrono::steady_clock::now());
+  Shard().Core().Open(id_, std::chrono::steady_clock::now(), remote_.address().to_string());
   TakeBytes(alreadyRead);
   HandleInput();
   if (readState_ == ReadState::Reading) ArmRead();
@@ -81,13 +85,19 @@ void WebSocketSession::ArmRead() {
 
 void WebSocketSession::OnReadable(boost::system::error_code error) {
   if (readState_ == ReadState::Done) return;
-  if (error) return Finish();
+  if (error) {
+    EndsBecause(CloseReason::PeerClosed);
+    return Finish();
+  }
   Loop().CountRead();
   const auto buffer = Loop().ReadBuffer();
   for (int turn = 0; turn < kReadsPerTurn; ++turn) {
     const size_t got = socket_->read_some(asio::buffer(buffer.data(), buffer.size()), error);
     if (error == asio::error::would_block) break;
-    if (error) return Finish();  // closed by the peer, or broken
+    if (error) {
+      EndsBecause(CloseReason::PeerClosed);
+      return Finish();  // closed by the peer, or broken
+    }
     Heard();
     TakeBytes(std::string_view(buffer.data(), got));
     HandleInput();
@@ -132,11 +142,14 @@ void WebSocketSession::TakeBytes(std::string_view bytes) {
           readState_ = ReadState::Stopped;
           if (writeState_ == WriteState::Idle || writeState_ == WriteState::Shut) FinishLater();
         } else {
+          EndsBecause(CloseReason::PeerClosed);
           StopReading(CloseCode::Normal);
         }
         break;
       case Kind::ProtocolError:
         spdlog::info("connection {} from {}: broken WebSocket framing: {}", id_, RemoteAddress(), event.payload);
+        EndsBecause(event.closeCode == static_cast<uint16_t>(CloseCode::TooBig) ? CloseReason::FrameOverReadLimit
+                                                                               : CloseReason::ProtocolError);
         StopReading(static_cast<CloseCode>(event.closeCode));
         break;
     }
@@ -144,7 +157,25 @@ void WebSocketSession::TakeBytes(std::string_view bytes) {
   });
 }
 
+bool WebSocketSession::WithinByteRate(size_t bytes) {
+  const auto now = std::chrono::steady_clock::now();
+  if (byteRate_.TryTake(now, static_cast<double>(bytes))) return true;
+  if (lastByteRateNotice_ && now - *lastByteRateNotice_ < std::chrono::seconds(1)) {
+    // Told already this second: counted, not answered.
+    front_.Metrics().CountRefusal(net::ErrorCode::RateLimited);
+    return false;
+  }
+  lastByteRateNotice_ = now;
+  auto& item = input_.emplace_back();
+  item.badFrame = true;
+  item.code = net::ErrorCode::RateLimited;
+  item.reason =
+      "over the byte rate of " + std::to_string(front_.Settings().limits.bytesPerSecond) + " bytes per second";
+  return false;
+}
+
 void WebSocketSession::TakeMessage(std::string_view payload) {
+  if (!WithinByteRate(payload.size())) return;
   decoded_.clear();
   const auto failure = net::DecodeClientFrame(payload, decoded_);
   for (auto& message : decoded_) input_.emplace_back().message = std::move(message);
@@ -219,6 +250,7 @@ void WebSocketSession::Move() {
     spdlog::error("connection {}: cannot move its socket: {}", id_, error.message());
     readState_ = ReadState::Done;
     front_.Metrics().ConnectionClosed();
+    front_.Metrics().CountClose(CloseReason::Other);
     asio::post(target.Executor(), [self = shared_from_this(), state = std::move(movingState_)]() mutable {
       auto& shard = self->front_.Shard(self->moveTarget_);
       shard.Core().Attach(self->id_, std::move(state));
@@ -259,6 +291,7 @@ void WebSocketSession::Enqueue(std::string_view encodedMessages, CoreShard& shar
   const size_t queued = frame_.size() + (output_.size() - written_) + encodedMessages.size();
   if (queued > front_.Settings().limits.sendQueueBytes) {
     writeState_ = WriteState::Shut;
+    EndsBecause(CloseReason::SlowReader);
     shard.ReportRefusal(*this, net::ErrorCode::SendQueueFull,
                         "send queue of " + std::to_string(queued) + " bytes is over the limit of " +
                             std::to_string(front_.Settings().limits.sendQueueBytes) + "; slow reader dropped");
@@ -342,6 +375,26 @@ void WebSocketSession::WriteOut() {
   writeState_ = WriteState::Idle;
   if (readState_ == ReadState::Stopped) return Finish();
   if (readState_ == ReadState::Moving) PostMove();
+  if (drainWanted_ && frame_.empty()) {
+    drainWanted_ = false;
+    // Posted, so that the core is never called from inside a write it caused.
+    asio::post(Loop().Executor(), [self = shared_from_this()] { self->Drained(); });
+  }
+}
+
+void WebSocketSession::NotifyWhenDrained() {
+  if (writeState_ == WriteState::Shut) return;
+  drainWanted_ = true;
+  // Nothing is on its way out: the core may go on once the loop turns.
+  if (writeState_ == WriteState::Idle && frame_.empty() && written_ == output_.size()) {
+    drainWanted_ = false;
+    asio::post(Loop().Executor(), [self = shared_from_this()] { self->Drained(); });
+  }
+}
+
+void WebSocketSession::Drained() {
+  if (readState_ != ReadState::Reading) return;
+  Shard().Core().Drained(id_, std::chrono::steady_clock::now());
 }
 
 void WebSocketSession::OnWritable(boost::system::error_code error) {
@@ -360,6 +413,7 @@ void WebSocketSession::OnWritable(boost::system::error_code error) {
 
 void WebSocketSession::CloseAfterFlush(CloseCode code) {
   if (readState_ != ReadState::Reading) return;
+  EndsBecause(CloseReason::ClosedByService);
   readState_ = ReadState::Closing;
   closingSince_ = std::chrono::steady_clock::now();
   input_.clear();
@@ -397,6 +451,7 @@ void WebSocketSession::CheckHeartbeat(std::chrono::steady_clock::time_point now,
   const auto silence = now - lastHeard_;
   if (silence >= idleTimeout) {
     spdlog::info("connection {} from {}: no heartbeat answer, dropped", id_, RemoteAddress());
+    EndsBecause(CloseReason::HeartbeatMissed);
     writeState_ = WriteState::Shut;
     return FinishLater();
   }
@@ -419,8 +474,13 @@ void WebSocketSession::Finish() {
   boost::system::error_code ignored;
   if (socket_) socket_->close(ignored);
   front_.Metrics().ConnectionClosed();
+  front_.Metrics().CountClose(closeReason_.value_or(CloseReason::Other));
   Shard().Core().Drop(id_, std::chrono::steady_clock::now());
   Shard().Forget(id_);
+}
+
+void WebSocketSession::EndsBecause(CloseReason reason) {
+  if (!closeReason_) closeReason_ = reason;
 }
 
 bool WebSocketSession::FirstRefusalOf(net::ErrorCode code) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/wire_messages.h"
+#include "server/core/rate_limiter.h"
 #include "server/core/room_service_core.h"
 #include "server/front/front_context.h"
 #include "server/front/web_socket_frames.h"
@@ -29,7 +30,10 @@ class CoreShard;
 // with one write waiting at most for a full socket buffer.
 class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
  public:
-  WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex loop);
+  // `slot` is the connection's place under the limits of connections per address and in all,
+  // held until the session is gone.
+  WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex loop,
+                   std::shared_ptr<void> slot);
   ~WebSocketSession();
   WebSocketSession(const WebSocketSession&) = delete;
   WebSocketSession& operator=(const WebSocketSession&) = delete;
@@ -51,6 +55,9 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   void CloseAfterFlush(CloseCode code);
   // From the loop's flush: writes the pending output.
   void WritePending();
+  // Once everything enqueued so far has been written, the shard's core hears of it
+  // (`RoomServiceCore::Drained`).
+  void NotifyWhenDrained();
   // From the loop's sweep: pings a connection silent for half of `idleTimeout`, drops one
   // silent for the whole of it, and ends a close the peer does not answer.
   void CheckHeartbeat(std::chrono::steady_clock::time_point now, std::chrono::milliseconds idleTimeout);
@@ -91,6 +98,8 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   // Takes bytes off the wire: frames into `input_`, control frames answered.
   void TakeBytes(std::string_view bytes);
   void TakeMessage(std::string_view payload);
+  // Whether a message of `bytes` fits the connection's byte rate; a refusal is told at most once a second.
+  bool WithinByteRate(size_t bytes);
   // Gives `input_` to the core, until it is empty or the session moves.
   void HandleInput();
   void Heard();
@@ -110,12 +119,21 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   // Closes the socket and tells the core the connection is gone. Idempotent.
   void Finish();
   void FinishLater();
+  // The first cause of the connection's end is the one counted.
+  void EndsBecause(CloseReason reason);
+  // All output is written: the core hears of it if it asked to.
+  void Drained();
 
   FrontContext& front_;
   std::optional<LoopSocket> socket_;  // empty while moving between loops
   const ConnectionId id_;
   ShardIndex loop_;  // the loop the session lives on, and the shard holding its state
   boost::asio::ip::tcp::endpoint remote_;
+  std::shared_ptr<void> slot_;
+  std::optional<CloseReason> closeReason_;
+  RateLimiter byteRate_;
+  std::optional<std::chrono::steady_clock::time_point> lastByteRateNotice_;
+  bool drainWanted_ = false;  // the core waits to hear that the output has gone out
   ReadState readState_ = ReadState::Reading;
   WriteState writeState_ = WriteState::Idle;
 

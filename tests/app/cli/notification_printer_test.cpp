@@ -31,9 +31,8 @@ TEST(NotificationPrinterTest, EachNotificationIsOneJsonLineWithItsFieldsInOrder)
       {net::ObjectCreated{3, 2, 2097153, "Prefabs/Master", 0.1f, -2.f, 1e-3f, true},
        R"({"event":"object","from":2,"view":2097153,"path":"Prefabs/Master","x":0.1,"y":-2.0,"z":0.001,"replayed":true})"},
       {net::SceneSwitched{4, 1, 2, true}, R"({"event":"scene","index":2,"replayed":true})"},
-      {net::RoomOptionsChanged{options},
-       R"({"event":"props","max":4,"open":false,"visible":true,"playerTtl":60000,"emptyTtl":0,)"
-       R"("properties":{"title":"Ana's \"room\""}})"},
+      {net::RoomOptionsChanged{.open = false, .playerTtlMs = 60000, .properties = options.properties},
+       R"({"event":"props","open":false,"playerTtl":60000,"properties":{"title":"Ana's \"room\""}})"},
       {net::PlayerEntered{{3, "Budi", true}, true},
        R"({"event":"entered","actor":3,"nick":"Budi","returned":true})"},
       {net::PlayerLeft{3, true}, R"({"event":"left","actor":3,"inactive":true})"},
