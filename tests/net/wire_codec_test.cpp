@@ -21,6 +21,48 @@ TEST(WireCodec, EveryFieldOfAnActionSurvivesARoundTrip) {
   EXPECT_TRUE(got.replayed);
 }
 
+TEST(WireCodec, EveryTextMustBeWellFormedUtf8) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", true},
+      {"ascii", "Ana", true},
+      {"two bytes", "S\xc3\xa9l\xc3\xa9", true},
+      {"three bytes", "\xe2\x82\xac", true},
+      {"four bytes", "\xf0\x9d\x84\x9e", true},
+      {"the last code point", "\xf4\x8f\xbf\xbf", true},
+      {"a stray continuation byte", "a\x80", false},
+      {"a byte that never starts a character", "\xff", false},
+      {"an overlong slash", "\xc0\xaf", false},
+      {"an overlong three-byte form", "\xe0\x80\xaf", false},
+      {"a surrogate", "\xed\xa0\x80", false},
+      {"beyond U+10FFFF", "\xf4\x90\x80\x80", false},
+      {"cut short at the end", "ok\xe2\x82", false},
+      {"a continuation byte missing inside", "\xe2\x28\xa1", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // In a field of its own and in an action argument alike.
+    for (const ClientMessage& message :
+         {ClientMessage{Hello{kProtocolVersion, "0123456789abcdef", c.text}},
+          ClientMessage{SendAction{1, "RPC_Say", ActionTarget::All, {int32_t{1}, c.text}}}}) {
+      std::vector<ClientMessage> decoded;
+      const auto error = DecodeClientFrame(EncodeFrame(message), decoded);
+      if (c.valid) {
+        EXPECT_FALSE(error);
+        EXPECT_EQ(decoded.size(), 1u);
+      } else {
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->code, ErrorCode::TextNotUtf8);
+        EXPECT_TRUE(decoded.empty());
+      }
+    }
+  }
+}
+
 TEST(WireCodec, AFrameCarriesSeveralMessagesInOrder) {
   std::string frame;
   AppendMessage(frame, ClientMessage{JoinRoom{"a"}});

@@ -100,6 +100,8 @@ class RecordingOutput : public CoreOutput {
     closes.push_back({connection, std::string(reason)});
   }
   void Notice(std::string_view line) override { notices.emplace_back(line); }
+  bool PacesOutput() const override { return pacing; }
+  void AwaitDrain(ConnectionId connection) override { awaitingDrain.push_back(connection); }
 
   // Everything `connection` received, in order.
   std::vector<net::ServerMessage> To(ConnectionId connection) const {
@@ -150,25 +152,30 @@ class RecordingOutput : public CoreOutput {
     deliveries.clear();
     refusals.clear();
     closes.clear();
+    awaitingDrain.clear();
   }
 
   std::vector<Delivery> deliveries;
   std::vector<RefusalRecord> refusals;
   std::vector<CloseRecord> closes;
   std::vector<std::string> notices;
+  bool pacing = false;  // like the network front: replays go out in pieces, on AwaitDrain and Drained
+  std::vector<ConnectionId> awaitingDrain;
 };
 
 class RoomServiceCoreTest : public ::testing::Test {
  protected:
   RoomServiceCoreTest() { Restart(ServiceLimits{}); }
 
-  // A fresh core with other limits; connections and rooms of the old one are gone.
-  void Restart(ServiceLimits limits) {
+  // A fresh core with other limits (and a memory budget shared with other cores when given);
+  // connections and rooms of the old one are gone.
+  void Restart(ServiceLimits limits, std::shared_ptr<KeptBytes> kept = nullptr) {
     core.reset();
     directory = std::make_unique<LocalRoomDirectory>();
     output.Clear();
-    core = std::make_unique<RoomServiceCore>(CoreSettings{.limits = limits, .region = "eu", .randomSeed = 7},
-                                             *directory, output);
+    core = std::make_unique<RoomServiceCore>(
+        CoreSettings{.limits = limits, .region = "eu", .randomSeed = 7, .keptBytes = std::move(kept)}, *directory,
+        output);
   }
 
   void Advance(std::chrono::milliseconds step) { now += step; }
@@ -177,9 +184,9 @@ class RoomServiceCoreTest : public ::testing::Test {
     return "secret-key-" + std::to_string(1000000 + connection);
   }
 
-  ConnectionId Open() {
+  ConnectionId Open(std::string_view address = {}) {
     const ConnectionId id = nextConnection++;
-    core->Open(id, now);
+    core->Open(id, now, address);
     return id;
   }
 
@@ -188,8 +195,8 @@ class RoomServiceCoreTest : public ::testing::Test {
   }
 
   // A connection that has said hello with its own key (or `key`, to stand for the same user).
-  ConnectionId Hello(const std::string& nickname, std::string key = {}) {
-    const ConnectionId id = Open();
+  ConnectionId Hello(const std::string& nickname, std::string key = {}, std::string_view address = {}) {
+    const ConnectionId id = Open(address);
     Send(id, net::Hello{net::kProtocolVersion, key.empty() ? KeyOf(id) : key, nickname});
     return id;
   }

@@ -237,7 +237,9 @@ struct RoomServiceCore::Impl {
                               "the table history let go of items before they were replayed"});
       return;
     }
-    const bool done = room.ReplaySome(connection.actor, cursor, kReplayPieceBytes,
+    // A piece leaves room in the send queue for live traffic besides it.
+    const size_t pieceBytes = std::min(kReplayPieceBytes, Limits().sendQueueBytes / 4);
+    const bool done = room.ReplaySome(connection.actor, cursor, pieceBytes,
                                       [&](const net::ServerMessage& message) {
                                         output.Deliver({&id, 1}, message);
                                         ++stats.deliveries;
