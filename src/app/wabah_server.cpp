@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
   settings.staticDir = DefaultStaticDir();
   settings.threads = std::max(1u, std::thread::hardware_concurrency());
   int64_t idleTimeoutMs = settings.idleTimeout.count();
+  int64_t requestTimeoutMs = settings.requestTimeout.count();
 
   CLI::App app{"wabah-server: the Wabah room service (WebSocket on /ws) and the web client on one port"};
   app.add_option("--bind", settings.bindAddress, "Address to listen on")->capture_default_str();
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
                  "A connection silent this long is dropped (pinged halfway)")
       ->capture_default_str()
       ->check(CLI::Range(int64_t{100}, int64_t{86400000}));
+
+  app.add_option("--request-timeout-ms", requestTimeoutMs,
+                 "An HTTP request slower than this to arrive is closed")
+      ->capture_default_str()
+      ->check(CLI::Range(int64_t{100}, int64_t{600000}));
 
   app.add_option("--max-frame-bytes", limits.maxFrameBytes, "Largest frame a client may send")
       ->capture_default_str();
@@ -126,6 +132,7 @@ int main(int argc, char** argv) {
 
   CLI11_PARSE(app, argc, argv);
   settings.idleTimeout = std::chrono::milliseconds(idleTimeoutMs);
+  settings.requestTimeout = std::chrono::milliseconds(requestTimeoutMs);
 
   // Standard output carries only the "listening on" line, which scripts and tests read.
   spdlog::set_default_logger(spdlog::stderr_color_mt("wabah-server"));

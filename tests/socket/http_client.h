@@ -29,9 +29,8 @@ struct HttpResponse {
   }
 };
 
-// `headers`: extra request header lines, each ending in "\r\n".
-inline std::optional<HttpResponse> HttpRequest(uint16_t port, const std::string& method,
-                                               const std::string& target, const std::string& headers = "") {
+// Sends `request` exactly as given and parses what comes back until the server closes.
+inline std::optional<HttpResponse> HttpExchange(uint16_t port, const std::string& request) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return std::nullopt;
   sockaddr_in address{};
@@ -42,8 +41,6 @@ inline std::optional<HttpResponse> HttpRequest(uint16_t port, const std::string&
     close(fd);
     return std::nullopt;
   }
-  const std::string request =
-      method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n";
   if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size())) {
     close(fd);
     return std::nullopt;
@@ -80,6 +77,13 @@ inline std::optional<HttpResponse> HttpRequest(uint16_t port, const std::string&
   }
   response.body = raw.substr(headEnd + 4);
   return response;
+}
+
+// `headers`: extra request header lines, each ending in "\r\n".
+inline std::optional<HttpResponse> HttpRequest(uint16_t port, const std::string& method,
+                                               const std::string& target, const std::string& headers = "") {
+  return HttpExchange(port,
+                      method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + headers + "\r\n");
 }
 
 inline std::optional<HttpResponse> HttpGet(uint16_t port, const std::string& target) {

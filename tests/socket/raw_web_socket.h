@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -46,8 +47,8 @@ class RawWebSocket {
   }
 
   // Connects with a small receive buffer, so that unread data backs up on the server quickly,
-  // and completes the upgrade handshake.
-  bool Open(uint16_t port, int receiveBufferBytes) {
+  // and completes the upgrade handshake (`version` other than 13 makes it fail).
+  bool Open(uint16_t port, int receiveBufferBytes, int version = 13) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     if (fd_ < 0) return false;
     setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes, sizeof(receiveBufferBytes));
@@ -58,7 +59,8 @@ class RawWebSocket {
     if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) return false;
     const std::string request =
         "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+        "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: " +
+        std::to_string(version) + "\r\n\r\n";
     if (!SendAll(request)) return false;
     // Read the handshake answer byte by byte so that no frame after it is consumed.
     std::string answer;
@@ -70,6 +72,26 @@ class RawWebSocket {
       answer.push_back(c);
     }
     return answer.rfind("HTTP/1.1 101", 0) == 0;
+  }
+
+  // Bytes as they are, framed or not.
+  bool SendRaw(const std::string& bytes) { return SendAll(bytes); }
+
+  // Reads and throws away whatever comes until the server closes the connection, then closes
+  // its own end; false when the server's end is still open after `timeoutMs`.
+  bool WaitClosed(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char chunk[4096];
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd wait{fd_, POLLIN, 0};
+      if (poll(&wait, 1, 20) <= 0) continue;
+      if (recv(fd_, chunk, sizeof(chunk), 0) <= 0) {
+        close(fd_);
+        fd_ = -1;
+        return true;
+      }
+    }
+    return false;
   }
 
   // One binary frame, masked as a client must (with a zero key, which leaves the bytes as they are).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <initializer_list>
@@ -85,6 +86,13 @@ class SocketPeer final : public net::TransportEvents {
         },
         timeout);
     return found;
+  }
+
+  template <class T>
+  size_t CountOf() const {
+    return static_cast<size_t>(std::count_if(received_.begin(), received_.end(), [](const Entry& entry) {
+      return std::holds_alternative<T>(entry.message);
+    }));
   }
 
   const std::vector<net::ServerMessage> Received() const {
