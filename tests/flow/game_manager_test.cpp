@@ -357,7 +357,9 @@ TEST(GameManagerTest, ASecondGameManagerRemovesItself) {
   platform::SceneObject& second = peer.app->GetScene().CreateObject("GameManager2");
   second.AddComponent<GameManager>();
   peer.app->Frame(0);
-  EXPECT_TRUE(second.IsDestroyed());
+  // The frame has freed the object: look it up by name instead of touching it.
+  EXPECT_EQ(peer.app->GetScene().Find("GameManager2"), nullptr);
+  EXPECT_EQ(peer.app->GetScene().FindObjectsOfType<GameManager>(), std::vector<GameManager*>{&first});
   EXPECT_EQ(GameManager::instance(*peer.app), &first);
 }
 

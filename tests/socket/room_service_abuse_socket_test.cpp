@@ -236,7 +236,7 @@ TEST_F(AbusedRoomService, EveryRefusalCloseAndDropIsCountedInMetricsByReason) {
   // A frame the client failed to mask breaks the WebSocket protocol.
   RawWebSocket unmasked;
   ASSERT_TRUE(unmasked.Open(port, 1 << 16));
-  ASSERT_TRUE(unmasked.SendRaw(std::string("\x82\x02hi", 4)));
+  ASSERT_TRUE(unmasked.SendRaw("\x82\x0bhello world"));
   EXPECT_TRUE(unmasked.WaitClosed(2000));
 
   // A frame announcing 5 MiB is cut off before it arrives; one that does arrive in full, too.
