@@ -62,7 +62,22 @@ Module.wabahWeb = (function () {
       el.autocomplete = 'off';
       el.spellcheck = false;
     }
+    // The city panel's − and + say what they do to screen readers.
+    const cube = /^(Yellow|Red|Blue|Black)(Plus|Minus)Button$/.exec(name);
+    if (cube) {
+      const colour = { Yellow: 'kuning', Red: 'merah', Blue: 'biru', Black: 'hitam' }[cube[1]];
+      el.setAttribute('aria-label', (cube[2] === 'Plus' ? 'Tambah kubus ' : 'Kurangi kubus ') + colour);
+    }
     elements.set(id, el);
+  }
+
+  // A field, list or slider is named by the text just before it (its label), when there is one.
+  function labelControl(el) {
+    if (el.tagName !== 'INPUT' && el.tagName !== 'SELECT') return;
+    const before = el.previousElementSibling;
+    if (!before || !before.classList.contains('text')) return;
+    if (!before.id) before.id = 'wabah-label-' + before.wabahId;
+    el.setAttribute('aria-labelledby', before.id);
   }
 
   function uiRemove(id) {
@@ -82,6 +97,7 @@ Module.wabahWeb = (function () {
     const before = after ? after.nextSibling : parent.firstChild;
     if (el.parentNode === parent && el.previousSibling === after) return;
     quietly(() => parent.insertBefore(el, before));
+    labelControl(el);
   }
 
   function uiSetBasics(id, name, classes, hidden, disabled) {
@@ -138,6 +154,8 @@ Module.wabahWeb = (function () {
     if (!el) return;
     const texts = count === 0 ? [] : joined.split('\u001f');
     el.replaceChildren(...texts.map((text) => new Option(text)));
+    // A list without a label of its own is named by its first entry ("Jumlah pemain").
+    if (!el.hasAttribute('aria-labelledby') && texts.length > 0) el.setAttribute('aria-label', texts[0]);
   }
 
   function uiSetDropdownValue(id, index) {

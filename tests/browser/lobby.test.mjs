@@ -22,6 +22,7 @@ describe('three players from the lobby into the game', () => {
   let browser;
   const pages = [];
   const watches = [];
+  const chatter = [];  // what reached the pages' consoles besides errors
 
   before(async () => {
     server = await startServer();
@@ -31,6 +32,9 @@ describe('three players from the lobby into the game', () => {
                                                  isMobile: player.device === 'phone' });
       const page = await context.newPage();
       watches.push(watchPage(page, player.device));
+      page.on('console', (message) => {
+        if (message.type() !== 'error') chatter.push(`${player.device}: ${message.text()}`);
+      });
       pages.push(page);
     }
     await Promise.all(pages.map(async (page) => {
@@ -132,5 +136,10 @@ describe('three players from the lobby into the game', () => {
     await pages[1].screenshot({ path: artifactPath('game-phone.png') });
     await waitFrames(pages[2], 5);
     await pages[2].screenshot({ path: artifactPath('game-tablet.png') });
+  });
+
+  // The game's developer log goes to the console only on a page opened with ?debug=1.
+  test('from the lobby into the game nothing reaches the console', () => {
+    assert.deepEqual(chatter, []);
   });
 });

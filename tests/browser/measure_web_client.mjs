@@ -85,6 +85,9 @@ async function gameSceneBoardFrame(browser, url, runs = 20) {
     const nextAnimationFrame = () => new Promise((resolve) => requestAnimationFrame(resolve));
     const press = (name) => document.querySelector(`#ui [data-name="${name}"]`).click();
     const results = [];
+    // The zoom controls are in the menu drawer.
+    press('MapDrawerButton');
+    await nextAnimationFrame();
     for (let i = 0; i < count; i++) {
       press('ZoomInButton');
       await nextAnimationFrame();
