@@ -56,6 +56,7 @@
 //       InviteRow
 //         InviteRoomName                the room's name alone, for the invitation
 //         CopyInviteButton              copies the invitation link (the page makes it)
+//       InviteQr                        the page draws the link's QR code in it
 //       PlayerListingPanel              the listing's rows
 //       PlayerListing                   hidden template of one row; its copies go under
 //         PlayerListingText             PlayerListingPanel, each with this text "<i>. <nickname>"
@@ -262,6 +263,8 @@ void MenuSceneBuilder::Build(platform::App& app) const {
   status.roomName = &AddText(invite, "InviteRoomName", "");
   // The page copies the link; the game has nothing to do on the press.
   AddButton(invite, "CopyInviteButton", "Salin tautan undangan", [] {});
+  // The page draws the invitation's QR code in it, for the other devices at the table.
+  roomPanel.GetScene().CreateObject("InviteQr", &roomPanel).AddComponent<platform::Image>();
   SceneObject& listing = Panel(roomPanel, "PlayerListingPanel", true);
   SceneObject& rowTemplate = Panel(roomPanel, "PlayerListing", false);
   AddText(rowTemplate, "PlayerListingText", "");

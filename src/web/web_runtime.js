@@ -241,10 +241,220 @@ Module.wabahWeb = (function () {
     }, () => {});
   }
 
+  // ---- QR code of the invitation: byte mode, error correction level M, versions 1 to 10 ----
+
+  // Error correction codewords per block and blocks, by version, at level M.
+  const qrEcPerBlock = [0, 10, 16, 26, 18, 24, 16, 18, 22, 22, 26];
+  const qrBlockCount = [0, 1, 1, 1, 2, 2, 4, 4, 4, 5, 5];
+
+  function qrRawModules(version) {
+    let modules = (16 * version + 128) * version + 64;
+    if (version >= 2) {
+      const aligns = Math.floor(version / 7) + 2;
+      modules -= (25 * aligns - 10) * aligns - 55;
+      if (version >= 7) modules -= 36;
+    }
+    return modules;
+  }
+
+  function qrDataCodewords(version) {
+    return Math.floor(qrRawModules(version) / 8) - qrEcPerBlock[version] * qrBlockCount[version];
+  }
+
+  // Multiplication in GF(2^8) modulo x^8 + x^4 + x^3 + x^2 + 1.
+  function gfMultiply(x, y) {
+    let z = 0;
+    for (let i = 7; i >= 0; i--) {
+      z = (z << 1) ^ ((z >>> 7) * 0x11d);
+      z ^= ((y >>> i) & 1) * x;
+    }
+    return z;
+  }
+
+  // The Reed-Solomon generator of `degree`, highest coefficient first, the leading 1 left out.
+  function rsDivisor(degree) {
+    const result = new Array(degree).fill(0);
+    result[degree - 1] = 1;
+    let root = 1;
+    for (let i = 0; i < degree; i++) {
+      for (let j = 0; j < degree; j++) {
+        result[j] = gfMultiply(result[j], root);
+        if (j + 1 < degree) result[j] ^= result[j + 1];
+      }
+      root = gfMultiply(root, 2);
+    }
+    return result;
+  }
+
+  function rsRemainder(data, divisor) {
+    const result = divisor.map(() => 0);
+    for (const b of data) {
+      const factor = b ^ result.shift();
+      result.push(0);
+      divisor.forEach((coefficient, i) => { result[i] ^= gfMultiply(coefficient, factor); });
+    }
+    return result;
+  }
+
+  // The dark modules of the QR code of `text` (rows of booleans), or null when it is too long.
+  function qrModules(text) {
+    const bytes = new TextEncoder().encode(text);
+    let version = 1;
+    while (version <= 10 && 4 + (version <= 9 ? 8 : 16) + bytes.length * 8 > qrDataCodewords(version) * 8) version++;
+    if (version > 10) return null;
+
+    const bits = [];
+    const put = (value, count) => { for (let i = count - 1; i >= 0; i--) bits.push((value >>> i) & 1); };
+    put(4, 4);
+    put(bytes.length, version <= 9 ? 8 : 16);
+    bytes.forEach((b) => put(b, 8));
+    const capacity = qrDataCodewords(version) * 8;
+    put(0, Math.min(4, capacity - bits.length));
+    put(0, (8 - (bits.length % 8)) % 8);
+    for (let pad = 0xec; bits.length < capacity; pad ^= 0xec ^ 0x11) put(pad, 8);
+    const data = [];
+    for (let i = 0; i < bits.length; i += 8) data.push(bits.slice(i, i + 8).reduce((v, bit) => (v << 1) | bit, 0));
+
+    // Blocks with their error correction, interleaved; short blocks come first.
+    const blockCount = qrBlockCount[version];
+    const ecLength = qrEcPerBlock[version];
+    const rawCodewords = Math.floor(qrRawModules(version) / 8);
+    const shortBlocks = blockCount - (rawCodewords % blockCount);
+    const shortLength = Math.floor(rawCodewords / blockCount);
+    const divisor = rsDivisor(ecLength);
+    const blocks = [];
+    for (let i = 0, at = 0; i < blockCount; i++) {
+      const block = data.slice(at, at + shortLength - ecLength + (i < shortBlocks ? 0 : 1));
+      at += block.length;
+      const ec = rsRemainder(block, divisor);
+      if (i < shortBlocks) block.push(0);
+      blocks.push(block.concat(ec));
+    }
+    const codewords = [];
+    for (let i = 0; i < blocks[0].length; i++) {
+      blocks.forEach((block, j) => {
+        if (i !== shortLength - ecLength || j >= shortBlocks) codewords.push(block[i]);
+      });
+    }
+
+    const size = version * 4 + 17;
+    const dark = Array.from({ length: size }, () => new Array(size).fill(false));
+    const fixed = Array.from({ length: size }, () => new Array(size).fill(false));
+    const set = (x, y, on) => {
+      dark[y][x] = on;
+      fixed[y][x] = true;
+    };
+    for (let i = 0; i < size; i++) {
+      set(6, i, i % 2 === 0);
+      set(i, 6, i % 2 === 0);
+    }
+    const finder = (cx, cy) => {
+      for (let dy = -4; dy <= 4; dy++) {
+        for (let dx = -4; dx <= 4; dx++) {
+          const x = cx + dx;
+          const y = cy + dy;
+          const ring = Math.max(Math.abs(dx), Math.abs(dy));
+          if (x >= 0 && x < size && y >= 0 && y < size) set(x, y, ring !== 2 && ring !== 4);
+        }
+      }
+    };
+    finder(3, 3);
+    finder(size - 4, 3);
+    finder(3, size - 4);
+    const aligns = [];
+    if (version > 1) {
+      const count = Math.floor(version / 7) + 2;
+      const step = Math.ceil((version * 4 + 4) / (count * 2 - 2)) * 2;
+      aligns.push(6);
+      for (let at = size - 7; aligns.length < count; at -= step) aligns.splice(1, 0, at);
+    }
+    aligns.forEach((ax, i) => aligns.forEach((ay, j) => {
+      const last = aligns.length - 1;
+      if ((i === 0 && j === 0) || (i === 0 && j === last) || (i === last && j === 0)) return;
+      for (let dy = -2; dy <= 2; dy++) {
+        for (let dx = -2; dx <= 2; dx++) set(ax + dx, ay + dy, Math.max(Math.abs(dx), Math.abs(dy)) !== 1);
+      }
+    }));
+    // Format bits: level M (00) and mask 0, with their BCH code, twice; the dark module.
+    const format = (() => {
+      let rem = 0;
+      for (let i = 0; i < 10; i++) rem = (rem << 1) ^ ((rem >>> 9) * 0x537);
+      return ((0 << 10) | rem) ^ 0x5412;
+    })();
+    const formatBit = (i) => ((format >>> i) & 1) !== 0;
+    for (let i = 0; i <= 5; i++) set(8, i, formatBit(i));
+    set(8, 7, formatBit(6));
+    set(8, 8, formatBit(7));
+    set(7, 8, formatBit(8));
+    for (let i = 9; i < 15; i++) set(14 - i, 8, formatBit(i));
+    for (let i = 0; i < 8; i++) set(size - 1 - i, 8, formatBit(i));
+    for (let i = 8; i < 15; i++) set(8, size - 15 + i, formatBit(i));
+    set(8, size - 8, true);
+    if (version >= 7) {
+      let rem = version;
+      for (let i = 0; i < 12; i++) rem = (rem << 1) ^ ((rem >>> 11) * 0x1f25);
+      const versionBits = (version << 12) | rem;
+      for (let i = 0; i < 18; i++) {
+        const on = ((versionBits >>> i) & 1) !== 0;
+        const a = size - 11 + (i % 3);
+        const b = Math.floor(i / 3);
+        set(a, b, on);
+        set(b, a, on);
+      }
+    }
+    // The codewords in the zigzag of column pairs, right to left, under mask 0 ((x + y) even).
+    let bit = 0;
+    for (let right = size - 1; right >= 1; right -= 2) {
+      if (right === 6) right = 5;
+      for (let step = 0; step < size; step++) {
+        for (let j = 0; j < 2; j++) {
+          const x = right - j;
+          const y = ((right + 1) & 2) === 0 ? size - 1 - step : step;
+          if (fixed[y][x]) continue;
+          const on = bit < codewords.length * 8 && ((codewords[bit >>> 3] >>> (7 - (bit & 7))) & 1) !== 0;
+          bit++;
+          dark[y][x] = on !== ((x + y) % 2 === 0);
+        }
+      }
+    }
+    return dark;
+  }
+
+  // The invitation's QR code as a picture inside the waiting room's InviteQr, made again when the
+  // room's name changes.
+  let qrRoom = null;
+  function showInviteQr() {
+    const holder = byName('InviteQr');
+    const name = byName('InviteRoomName');
+    const room = name ? name.textContent : '';
+    if (!holder || room === qrRoom) return;
+    qrRoom = room;
+    holder.replaceChildren();
+    const dark = room ? qrModules(inviteLink(room)) : null;
+    if (!dark) return;
+    const size = dark.length;
+    let path = '';
+    dark.forEach((row, y) => row.forEach((on, x) => { if (on) path += 'M' + (x + 4) + ',' + (y + 4) + 'h1v1h-1z'; }));
+    const svg = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ' + (size + 8) + ' ' + (size + 8) +
+                '" shape-rendering="crispEdges"><rect width="100%" height="100%" fill="#fff"/><path d="' + path + '"/></svg>';
+    const image = new Image();
+    image.alt = 'Kode QR tautan undangan ruang ' + room;
+    image.src = 'data:image/svg+xml,' + encodeURIComponent(svg);
+    holder.appendChild(image);
+  }
+
   // A page opened from an invitation (?room=NAME) goes to the join panel with the room's name in
   // its field as soon as the lobby shows, as a player would by hand; the nickname field is next.
   let invitedRoom = new URLSearchParams(window.location.search).get('room');
+  let focusNickname = false;
   function followInvitation() {
+    if (focusNickname) {
+      const nickname = byName('JoinPlayerNameInput');
+      if (nickname && nickname.checkVisibility()) {
+        nickname.focus();
+        focusNickname = false;
+      }
+    }
     if (!invitedRoom) return;
     const main = byName('MainPanel');
     const field = byName('JoinRoomNameInput');
@@ -255,10 +465,7 @@ Module.wabahWeb = (function () {
     open.click();
     field.value = room.slice(0, 30);
     field.dispatchEvent(new Event('input', { bubbles: true }));
-    requestAnimationFrame(() => {
-      const nickname = byName('JoinPlayerNameInput');
-      if (nickname) nickname.focus();
-    });
+    focusNickname = true;
   }
 
   // ---- the board: one canvas drawn through the camera ----
@@ -611,6 +818,7 @@ Module.wabahWeb = (function () {
   function recordFrame(drewBoard, boardMs, drawn, elementWrites) {
     stats.frames++;
     followInvitation();
+    showInviteQr();
     stats.elementWrites = elementWrites;
     if (!drewBoard) return;
     stats.boardDraws++;

@@ -6,7 +6,10 @@
 
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
+import { createRequire } from 'node:module';
 import { artifactPath, byName, launchBrowser, startServer, waitFrames, waitForGame, watchPage } from './support.mjs';
+
+const jsqrPath = createRequire(import.meta.url).resolve('jsqr');
 
 const gameScene = '1';
 const roomName = 'Ruang Jakarta';
@@ -91,6 +94,38 @@ describe('three players from the lobby into the game', () => {
 
     await pages[1].screenshot({ path: artifactPath('waiting-room-phone.png') });
     await pages[2].screenshot({ path: artifactPath('waiting-room-tablet.png') });
+  });
+
+  // The facilitator's laptop shows the invitation as a QR code for the other devices at the table:
+  // read back by a QR reader it is the link, and the link opens the join with the room's name
+  // filled in and the nickname next.
+  test('the waiting room\'s QR code is the invitation link, which opens the join of the room', async () => {
+    const page = pages[0];
+    await page.addScriptTag({ path: jsqrPath });
+    const read = await page.evaluate(async () => {
+      const image = document.querySelector('#ui [data-name="InviteQr"] img');
+      if (!image || !image.checkVisibility()) return 'no QR code shown';
+      await image.decode();
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = 320;
+      const context = canvas.getContext('2d');
+      context.imageSmoothingEnabled = false;
+      context.drawImage(image, 0, 0, 320, 320);
+      const found = window.jsQR(context.getImageData(0, 0, 320, 320).data, 320, 320);
+      return found ? found.data : 'unreadable';
+    });
+    const link = `${server.url}?room=${encodeURIComponent(roomName)}`;
+    assert.equal(read, link);
+
+    const guest = await browser.newPage();
+    const watch = watchPage(guest, 'invited');
+    await guest.goto(link);
+    await waitForGame(guest);
+    await byName(guest, 'JoinRoomPanel').waitFor({ state: 'visible' });
+    assert.equal(await byName(guest, 'JoinRoomNameInput').inputValue(), roomName);
+    await guest.waitForFunction(() => document.activeElement?.dataset.name === 'JoinPlayerNameInput');
+    watch.check();
+    await guest.close();
   });
 
   // From now on, at every animation frame, what the page shows: its scene and the loading
