@@ -73,6 +73,15 @@ class ToolProcess {
     ASSERT_EQ(write(stdin_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
 
+  // Stops the tool at once, as a crash would: it says no goodbye to anyone.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
   void CloseInput() {
     if (stdin_ >= 0) close(stdin_);
     stdin_ = -1;

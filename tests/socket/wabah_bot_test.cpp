@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,8 +32,8 @@ constexpr auto kDeadline = 15s;
 // One wabah-bot process; `status` and `table` answer on its output, complaints on its error.
 class BotProcess : public ToolProcess {
  public:
-  BotProcess(const std::string& url, const std::string& nick)
-      : ToolProcess(WABAH_BOT_BINARY, {"--server", url, "--nick", nick}) {}
+  BotProcess(const std::string& url, const std::string& nick, std::vector<std::string> more = {})
+      : ToolProcess(WABAH_BOT_BINARY, Arguments(url, nick, std::move(more))) {}
 
   void Commands(std::initializer_list<std::string> lines) {
     for (const std::string& line : lines) Command(line);
@@ -53,6 +59,12 @@ class BotProcess : public ToolProcess {
 
  private:
   static bool AnyLine(const std::string&) { return true; }
+  static std::vector<std::string> Arguments(const std::string& url, const std::string& nick,
+                                            std::vector<std::string> more) {
+    std::vector<std::string> arguments{"--server", url, "--nick", nick};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+  }
 };
 
 class WabahBotTest : public ::testing::Test {
@@ -68,6 +80,41 @@ class WabahBotTest : public ::testing::Test {
     return status["inRoom"] == true && status["players"] == players;
   }
 
+  // Through the lobby's controls: the first bot creates `room` for three, the others join it by
+  // name, the first starts, and all of them reach the game scene.
+  void SeatAtTable(const std::vector<BotProcess*>& bots, const std::vector<std::string>& nicks, const std::string& room) {
+    for (BotProcess* bot : bots) {
+      ASSERT_TRUE(bot->Until("status", [](const Json& s) { return s["connected"] == true; })) << "never connected";
+    }
+    bots[0]->Commands({"press OpenCreateRoomPanelButton", "type CreatePlayerNameInput " + nicks[0],
+                       "type RoomNameInput " + room, "choose RoomSizeDropdown 1", "press CreateRoomButton"});
+    ASSERT_TRUE(bots[0]->Until("status", [](const Json& s) { return InRoomOf(s, 1) && s["master"] == true; }));
+    for (size_t k = 1; k < bots.size(); ++k) {
+      bots[k]->Commands({"press OpenJoinRoomPanelButton", "type JoinPlayerNameInput " + nicks[k],
+                         "type JoinRoomNameInput " + room, "press JoinRoomButton"});
+      ASSERT_TRUE(bots[k]->Until("status", [&](const Json& s) { return InRoomOf(s, k + 1) && s["room"] == room; }))
+          << nicks[k];
+    }
+    ASSERT_TRUE(bots[0]->Until("status", [&](const Json& s) { return InRoomOf(s, bots.size()); }));
+
+    bots[0]->Command("press StartButton");
+    for (BotProcess* bot : bots) {
+      ASSERT_TRUE(bot->Until("status", [&](const Json& s) { return s["scene"] == gameScene; }));
+    }
+  }
+
+  // Each bot's table line once its Jakarta holds `yellow` cubes; stops at the first bot that does
+  // not get there in time, so fewer lines than bots tell which one.
+  static std::vector<std::string> TablesOnceJakartaHolds(const std::vector<BotProcess*>& bots, int yellow) {
+    std::vector<std::string> tables;
+    for (BotProcess* bot : bots) {
+      auto table = bot->Until("table", [&](const Json& t) { return t["cities"][0]["yellowCube"] == yellow; });
+      if (!table) break;
+      tables.push_back(*table);
+    }
+    return tables;
+  }
+
   ServerProcess server{{}};
   int gameScene = 0;
 };
@@ -76,35 +123,11 @@ TEST_F(WabahBotTest, AFacilitatorAndTwoRolePlayersReachTheGameAndAgreeOnTheTable
   BotProcess ana(server.WebSocketUrl(), "Ana");
   BotProcess budi(server.WebSocketUrl(), "Budi");
   BotProcess citra(server.WebSocketUrl(), "Citra");
-  for (BotProcess* bot : {&ana, &budi, &citra}) {
-    ASSERT_TRUE(bot->Until("status", [](const Json& s) { return s["connected"] == true; })) << "never connected";
-  }
-
-  ana.Commands({"press OpenCreateRoomPanelButton", "type CreatePlayerNameInput Ana", "type RoomNameInput Pulau",
-                "choose RoomSizeDropdown 1", "press CreateRoomButton"});
-  ASSERT_TRUE(ana.Until("status", [](const Json& s) { return InRoomOf(s, 1) && s["master"] == true; }));
-  size_t players = 1;
-  for (auto [bot, nick] : {std::pair{&budi, "Budi"}, std::pair{&citra, "Citra"}}) {
-    bot->Commands({"press OpenJoinRoomPanelButton", std::string("type JoinPlayerNameInput ") + nick,
-                   "type JoinRoomNameInput Pulau", "press JoinRoomButton"});
-    ++players;
-    ASSERT_TRUE(bot->Until("status", [&](const Json& s) { return InRoomOf(s, players) && s["room"] == "Pulau"; }))
-        << nick;
-  }
-  ASSERT_TRUE(ana.Until("status", [](const Json& s) { return InRoomOf(s, 3); }));
-
-  ana.Command("press StartButton");
-  for (BotProcess* bot : {&ana, &budi, &citra}) {
-    ASSERT_TRUE(bot->Until("status", [&](const Json& s) { return s["scene"] == gameScene; }));
-  }
+  ASSERT_NO_FATAL_FAILURE(SeatAtTable({&ana, &budi, &citra}, {"Ana", "Budi", "Citra"}, "Pulau"));
 
   budi.Commands({"tap Jakarta", "press YellowPlusButton"});
-  std::vector<std::string> tables;
-  for (BotProcess* bot : {&ana, &budi, &citra}) {
-    auto table = bot->Until("table", [](const Json& t) { return t["cities"][0]["yellowCube"] == 1; });
-    ASSERT_TRUE(table);
-    tables.push_back(*table);
-  }
+  const std::vector<std::string> tables = TablesOnceJakartaHolds({&ana, &budi, &citra}, 1);
+  ASSERT_EQ(tables.size(), 3u);
   EXPECT_EQ(tables[1], tables[0]);
   EXPECT_EQ(tables[2], tables[0]);
 
@@ -118,6 +141,63 @@ TEST_F(WabahBotTest, AFacilitatorAndTwoRolePlayersReachTheGameAndAgreeOnTheTable
   EXPECT_LT(line.find("\"cities\""), line.find("\"turn\""));
   EXPECT_LT(line.find("\"turn\""), line.find("\"clock\""));
   EXPECT_EQ(line.find('\n'), std::string::npos);
+}
+
+// Budi's bot keeps its seat in a file and is killed mid-game (no goodbye); while it is gone the
+// facilitator puts another cube down. Started again with the same file, it takes back its own seat
+// (the same actor, no new player) and rebuilds the table the others hold, byte for byte.
+TEST_F(WabahBotTest, ABotKilledMidGameAndStartedAgainWithItsSeatFileTakesItsSeatBackWithTheSameTable) {
+  std::string folder = (std::filesystem::temp_directory_path() / "wabah-bot-seat-XXXXXX").string();
+  ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  struct RemoveFolder {
+    std::string path;
+    ~RemoveFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removeFolder{folder};
+  const std::string seatFile = folder + "/budi.seat";
+  const std::vector<std::string> withSeat{"--seat-file", seatFile};
+
+  BotProcess ana(server.WebSocketUrl(), "Ana");
+  auto budi = std::make_unique<BotProcess>(server.WebSocketUrl(), "Budi", withSeat);
+  BotProcess citra(server.WebSocketUrl(), "Citra");
+  ASSERT_NO_FATAL_FAILURE(SeatAtTable({&ana, budi.get(), &citra}, {"Ana", "Budi", "Citra"}, "Pulau"));
+  auto status = budi->Until("status", [](const Json& s) { return s["inRoom"] == true; });
+  ASSERT_TRUE(status);
+  const Json budiActor = Json::parse(*status)["actor"];
+
+  budi->Commands({"tap Jakarta", "press YellowPlusButton"});
+  ana.Command("tap Jakarta");
+  ASSERT_EQ(TablesOnceJakartaHolds({&ana, budi.get(), &citra}, 1).size(), 3u);
+  // The seat is in the file once the game has made the pawn.
+  const auto kept = [&] {
+    std::ifstream in(seatFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    const Json json = Json::parse(text.str(), nullptr, false);
+    return json.is_object() && json.contains("seat");
+  };
+  const auto until = std::chrono::steady_clock::now() + kDeadline;
+  while (!kept() && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(20ms);
+  ASSERT_TRUE(kept()) << "the seat never reached " << seatFile;
+
+  budi->Kill();
+  budi.reset();
+  ana.Command("press YellowPlusButton");
+  ASSERT_TRUE(ana.Until("table", [](const Json& t) { return t["cities"][0]["yellowCube"] == 2; }));
+
+  BotProcess budiAgain(server.WebSocketUrl(), "Budi", withSeat);
+  ASSERT_TRUE(budiAgain.Until("status", [&](const Json& s) {
+    return s["inRoom"] == true && s["scene"] == gameScene && s["actor"] == budiActor;
+  })) << "the restarted bot is not back in its seat";
+  const std::vector<std::string> tables = TablesOnceJakartaHolds({&ana, &budiAgain, &citra}, 2);
+  ASSERT_EQ(tables.size(), 3u);
+  EXPECT_EQ(tables[1], tables[0]);
+  EXPECT_EQ(tables[2], tables[0]);
+  EXPECT_EQ(Json::parse(tables[0])["supplies"]["amountYellowCube"], 22);
+  // Its seat, not a new one: the room still holds three players.
+  EXPECT_TRUE(ana.Until("status", [](const Json& s) { return InRoomOf(s, 3); }));
 }
 
 TEST_F(WabahBotTest, ACommandThatCannotBeCarriedOutIsToldOnStandardErrorAndTheScriptGoesOn) {

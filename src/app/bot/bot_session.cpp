@@ -5,8 +5,9 @@
 #include <ostream>
 #include <thread>
 
-#include "flow/game_table.h"
+#include "app/bot/bot_seat_file.h"
 #include "app/cli/line_reader.h"
+#include "flow/game_table.h"
 #include "net/app_room_host.h"
 #include "net/native/web_socket_transport.h"
 #include "net/room_client.h"
@@ -55,9 +56,19 @@ bool BotSession::Start() {
     err_ << "board configuration refused: " << board.error << '\n';
     return false;
   }
+  net::ConnectSettings connect;
+  if (!settings_.seatFile.empty()) {
+    BotSeatFile::Opened opened = BotSeatFile::Open(settings_.seatFile);
+    if (!opened.file) {
+      err_ << opened.error << '\n';
+      return false;
+    }
+    opened.file->SetComplaints(&err_);
+    connect.userKey = opened.file->UserKey();
+    app.SetSeatStore(std::make_unique<BotSeatFile>(std::move(*opened.file)));
+  }
   net::AttachRoomClient(app, std::make_unique<net::WebSocketTransport>());
   app.SetHttpClient(std::make_unique<platform::CurlHttpClient>());
-  net::ConnectSettings connect;
   connect.serverUrl = settings_.serverUrl;
   connect.nickname = settings_.nickname;
   connect.appVersion = "wabah-bot";

@@ -33,6 +33,9 @@ class BotSession {
     std::string nickname;
     // Echo the game's diagnostic log to standard error.
     bool echoLog = false;
+    // Where the peer keeps its user key and its seat across runs (BotSeatFile); empty: nowhere,
+    // a new key every run.
+    std::string seatFile;
   };
 
   BotSession(Settings settings, std::ostream& out, std::ostream& err);
