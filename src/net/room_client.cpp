@@ -406,12 +406,16 @@ void RoomClient::Handle(const TransportClosed& closed) {
                                 : attempt_.opened                  ? DisconnectCause::ConnectionLost
                                                                    : DisconnectCause::ConnectFailed;
   if (state_ == State::Disconnected) return;
+  const bool givenUp = attempt_.givenUp;
   state_ = State::Disconnected;
   attempt_ = Attempt{};
   roomRequestPending_ = false;
   if (cause != DisconnectCause::ClientRequest) host_.Log("Disconnected from the room service: " + closed.reason);
   ForgetRoom(cause == DisconnectCause::ConnectionLost ? KeepTable::ForResume : KeepTable::No);
   Notify([cause](RoomListener& l) { l.OnDisconnected(cause); });
+  // A connection given up by the test of a page that came back: the page is back now, so it
+  // takes its seat back now, not at the reconnect watcher's next interval.
+  if (givenUp && resume_ && state_ == State::Disconnected) ReconnectAndRejoin();
 }
 
 void RoomClient::Handle(const Welcome& message) {

@@ -160,8 +160,9 @@ class RoomClient : private TransportEvents {
   bool ReconnectAndRejoin();
   void Disconnect();
   // The page came back (shown again, back online, resumed): a connection that seems open is tested
-  // with a ping that must be answered within `deadline`, and one that is not is given up as lost;
-  // a lost one reconnects and rejoins at once.
+  // with a ping that must be answered within `deadline`, and one that is not is given up as lost
+  // and reconnects and rejoins as soon as its end is reported; one already lost reconnects and
+  // rejoins at once.
   void CheckConnectionNow(std::chrono::milliseconds deadline);
   bool IsConnected() const { return state_ == State::Connected; }
   const std::string& Region() const { return region_.empty() ? settings_.regionHint : region_; }

@@ -179,6 +179,65 @@ TEST_F(RoomClientTest, ADroppedPlayerRejoinsIntoItsOwnSeat) {
   }
 }
 
+// A page that comes back tests its connection: one that answers in time stays; one that is
+// silent past the deadline, or was lost while the page was away, is back in its seat, resuming
+// its table, with no further call and no time waited beyond the deadline.
+TEST_F(RoomClientTest, APageThatComesBackKeepsALiveConnectionAndIsBackInItsSeatAtOnceFromADeadOne) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* what;
+    std::function<void(RoomHarness&, Peer&)> whileAway;
+    bool silent;  // nothing comes back from the service until the test gives up on it
+    bool comesBack;
+    Lines events;  // after the return
+  };
+  const Case cases[] = {
+      {"the connection answers", [](RoomHarness&, Peer&) {}, false, false, {}},
+      {"the connection is silent", [](RoomHarness& h, Peer& p) { h.HoldInbound(p); }, true, true,
+       {"disconnected ConnectionLost", "connected", "joined R"}},
+      {"the connection was lost",
+       [](RoomHarness& h, Peer& p) {
+         h.Network().Cut(p.Name());
+         h.Settle();
+       },
+       false, true, {"connected", "joined R"}},
+  };
+  for (const Case& c : cases) {
+    harness::RoomHarness harness(BuildTestWorld);
+    Peer& ana = harness.AddPeer("Ana");
+    ASSERT_TRUE(harness.CreateRoom(ana, "R", PlayerTtl(60000)));
+    Peer& budi = harness.AddPeer("Budi");
+    ASSERT_TRUE(harness.Join(budi, "R"));
+    c.whileAway(harness, budi);
+    budi.ClearEvents();
+
+    budi.Room().CheckConnectionNow(milliseconds(1000));
+    if (c.silent) {
+      harness.AdvanceTime(milliseconds(900));
+      EXPECT_TRUE(budi.Room().IsConnected()) << c.what << ": given up before the deadline";
+      harness.AdvanceTime(milliseconds(200));
+      EXPECT_FALSE(budi.Room().IsConnected()) << c.what << ": not given up at the deadline";
+      harness.ReleaseInbound(budi);
+      harness.Settle();
+    } else if (c.comesBack) {
+      harness.Settle();
+    } else {
+      harness.AdvanceTime(milliseconds(2000));
+    }
+    ASSERT_TRUE(budi.Room().InRoom()) << c.what;
+    EXPECT_EQ(budi.Room().LocalActor(), 2) << c.what;
+    int hellos = 0;
+    std::optional<uint64_t> resumedAfter;
+    for (const auto& message : harness.Network().SentBy("Budi")) {
+      hellos += std::holds_alternative<net::Hello>(message);
+      if (auto* rejoin = std::get_if<net::RejoinRoom>(&message)) resumedAfter = rejoin->resumeAfter;
+    }
+    EXPECT_EQ(hellos, c.comesBack ? 2 : 1) << c.what;
+    if (c.comesBack) EXPECT_TRUE(resumedAfter.has_value()) << c.what << ": the rejoin started the table afresh";
+    EXPECT_EQ(budi.Events(), c.events) << c.what;
+  }
+}
+
 TEST_F(RoomClientTest, AnInactiveSeatIsGivenUpWhenThePlayerTtlRunsOut) {
   auto peers = RoomOf({"Ana", "Budi"}, PlayerTtl(5000));
   Peer& ana = *peers[0];
