@@ -1,7 +1,8 @@
 // The web client's main: one App per page, reaching the room service of the server that served
 // the page through the browser's WebSocket, signing in through the browser's fetch, and shown by
 // the web front end. Players get the menu scene; the browser tests open their own pages with
-// ?scene=NAME.
+// ?scene=NAME. The page keeps the player's seat across reloads (BrowserSeatStore) and brings the
+// connection back at once when the page comes back (PageLifecycle).
 
 #include <memory>
 #include <string>
@@ -11,10 +12,13 @@
 #include "scenes/game_scene_builder.h"
 #include "scenes/menu_scene_builder.h"
 #include "web/audio_test_scene.h"
+#include "web/browser_seat_store.h"
 #include "web/browser_web_socket_transport.h"
 #include "web/draw_bench_scene.h"
 #include "web/fetch_http_client.h"
 #include "web/http_test_scene.h"
+#include "web/page_debug_hook.h"
+#include "web/page_lifecycle.h"
 #include "web/touch_test_scene.h"
 #include "web/ui_test_scene.h"
 #include "web/web_front_end.h"
@@ -39,7 +43,7 @@ constexpr TestPage kTestPages[] = {
 
 // Registers the menu and game scenes; false (with the reason in the log) when the scene
 // configuration built into the client is broken.
-bool RegisterGameScenes(platform::App& app) {
+bool RegisterGameScenes(platform::App& app, std::string userKey) {
   auto menu = scenes::MenuSceneConfig::Embedded();
   if (!menu) {
     app.GetLog().Write("menu scene configuration refused: " + menu.error);
@@ -53,6 +57,7 @@ bool RegisterGameScenes(platform::App& app) {
   net::ConnectSettings connect;
   connect.serverUrl = web::RoomServiceUrl();
   connect.appVersion = "wabah-web";
+  connect.userKey = std::move(userKey);
   int gameScene = menu.value->multiplayerScene;
   scenes::MenuSceneBuilder(*menu.value, connect).Register(app);
   scenes::GameSceneBuilder(*game.value).Register(app, gameScene);
@@ -67,8 +72,12 @@ int main() {
   net::AttachRoomClient(*app, std::make_unique<web::BrowserWebSocketTransport>());
   app->SetHttpClient(std::make_unique<web::FetchHttpClient>());
   auto* frontEnd = new web::WebFrontEnd(*app);
+  // The key goes with the seat: the one the page kept for it, so the room knows the seat is ours.
+  app->SetSeatStore(std::make_unique<web::BrowserSeatStore>());
+  new web::PageLifecycle(*app, *frontEnd);
+  new web::PageDebugHook(*app);
 
-  bool gameReady = RegisterGameScenes(*app);
+  bool gameReady = RegisterGameScenes(*app, web::BrowserSeatStore::PageUserKey());
   int scene = scenes::MenuSceneBuilder::kSceneIndex;
   std::string requested = web::PageQueryParameter("scene");
   for (const TestPage& page : kTestPages) {

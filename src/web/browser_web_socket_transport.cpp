@@ -106,8 +106,14 @@ void BrowserWebSocketTransport::Send(std::string frame) {
 
 void BrowserWebSocketTransport::Close() {
   if (!socket_ || socket_->closed || socket_->handle <= 0) return;
-  // The browser's close event reports the end, from Poll like every other event.
+  // The browser sends the goodbye and finishes the closing handshake on its own. Its close event
+  // waits for the other side's answer, which a connection given up as dead (a ping unanswered
+  // after the page came back) never sends, so the browser would report the end only when its
+  // handshake times out, a minute later. The end is reported now instead, from the next Poll.
   emscripten_websocket_close(socket_->handle, 1000, "");
+  emscripten_websocket_delete(socket_->handle);
+  socket_->handle = 0;
+  socket_->QueueClosed("connection closed by this page");
 }
 
 void BrowserWebSocketTransport::Poll(net::TransportEvents& events) {

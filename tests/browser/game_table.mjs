@@ -26,8 +26,8 @@ export function cityOnScreen(name, viewport) {
            y: viewport.height / 2 - (world.y - cameraY) * pixelsPerUnit };
 }
 
-// One page per seat: { nickname, device, viewport, touch }. Resolves to [{ seat, page, watch }],
-// every page showing the lobby.
+// One page per seat: { nickname, device, viewport, touch, address }, opened at `url` unless the
+// seat names an address of its own. Resolves to [{ seat, page, watch }], every page showing the lobby.
 export async function openSeats(browser, url, seats) {
   const opened = [];
   for (const seat of seats) {
@@ -36,8 +36,8 @@ export async function openSeats(browser, url, seats) {
     const page = await context.newPage();
     opened.push({ seat, page, watch: watchPage(page, seat.device) });
   }
-  await Promise.all(opened.map(async ({ page }) => {
-    await page.goto(url);
+  await Promise.all(opened.map(async ({ seat, page }) => {
+    await page.goto(seat.address ?? url);
     await waitForGame(page);
     await byName(page, 'MainPanel').waitFor({ state: 'visible' });
   }));
