@@ -5,8 +5,9 @@
 // (src/web/browser_seat_store.cpp) live in the tab's sessionStorage, so a reload takes the seat
 // back, and in localStorage under the room's name, so that opening the room's address
 // (?room=NAME, which the page's address shows once a seat is kept) after the tab was closed takes
-// it back too, while the room still keeps it. The key is handed to the game only: it is never
-// logged, shown, or put in the address.
+// it back too, while the room still keeps it (the same address is the room's invitation link:
+// a page with no seat kept for the room follows the invitation instead). The key is handed to the
+// game only: it is never logged, shown, or put in the address.
 //
 // The page's comings and goings: when the page is shown again, restored from the back-forward
 // cache, back online or resumed after being frozen, the game is told at once (wabahPageBack), so
@@ -182,5 +183,8 @@ Module.wabahPage = (function () {
     };
   }
 
-  return { userKey, setUserKey, loadSeat, saveSeat, clearSeat, backInRoom };
+  // The page started with a seat to take back: an invitation in its address is not followed.
+  const startedWithSeat = seat !== null;
+
+  return { userKey, setUserKey, loadSeat, saveSeat, clearSeat, backInRoom, startedWithSeat };
 })();

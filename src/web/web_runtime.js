@@ -455,6 +455,8 @@ Module.wabahWeb = (function () {
         focusNickname = false;
       }
     }
+    // A page that takes a kept seat back in that room (page_session.js) is not a new guest.
+    if (invitedRoom && Module.wabahPage && Module.wabahPage.startedWithSeat) invitedRoom = null;
     if (!invitedRoom) return;
     const main = byName('MainPanel');
     const field = byName('JoinRoomNameInput');
