@@ -12,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "server/front/json_log_formatter.h"
 #include "server/front/server_front.h"
 
 namespace {
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
   settings.threads = std::max(1u, std::thread::hardware_concurrency());
   int64_t idleTimeoutMs = settings.idleTimeout.count();
   int64_t requestTimeoutMs = settings.requestTimeout.count();
+  int64_t shutdownTimeoutMs = settings.shutdownTimeout.count();
+  std::string logFormat = "text";
 
   CLI::App app{"wabah-server: the Wabah room service (WebSocket on /ws) and the web client on one port"};
   app.add_option("--bind", settings.bindAddress, "Address to listen on")->capture_default_str();
@@ -61,6 +64,13 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::Range(int64_t{100}, int64_t{600000}));
 
+  app.add_option("--log-format", logFormat, "Log lines on standard error as text or as one JSON object each")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"text", "json"}));
+  app.add_option("--shutdown-timeout-ms", shutdownTimeoutMs,
+                 "On SIGTERM, how long clients have to answer the going-away close before the server exits")
+      ->capture_default_str()
+      ->check(CLI::Range(int64_t{0}, int64_t{600000}));
   app.add_option("--max-frame-bytes", limits.maxFrameBytes, "Largest frame a client may send")
       ->capture_default_str();
   app.add_option("--max-room-name", limits.maxRoomNameLength, "Longest room name, in bytes")
@@ -133,9 +143,11 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   settings.idleTimeout = std::chrono::milliseconds(idleTimeoutMs);
   settings.requestTimeout = std::chrono::milliseconds(requestTimeoutMs);
+  settings.shutdownTimeout = std::chrono::milliseconds(shutdownTimeoutMs);
 
   // Standard output carries only the "listening on" line, which scripts and tests read.
   spdlog::set_default_logger(spdlog::stderr_color_mt("wabah-server"));
+  if (logFormat == "json") spdlog::set_formatter(std::make_unique<wabah::server::JsonLogFormatter>());
 
   wabah::server::ServerFront server(settings);
   std::string error;

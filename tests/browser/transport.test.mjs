@@ -38,13 +38,13 @@ describe('the room connection of the page', () => {
     assert.ok(log.includes('You are connected to Kestrel on local server'), log.join('\n'));
   });
 
-  test('a server that goes away ends the connection once, with the browser\'s reason', async () => {
+  test('a server that goes away ends the connection once, with its going-away close', async () => {
     await server.stop();
     const ended = () => log.filter((line) => line.startsWith('Disconnected from the room service: '));
     const deadline = Date.now() + 5000;
     while (ended().length === 0 && Date.now() < deadline) await page.waitForTimeout(50);
     // A second report would come right after the first.
     await page.waitForTimeout(300);
-    assert.deepEqual(ended(), ['Disconnected from the room service: connection closed (code 1006)']);
+    assert.deepEqual(ended(), ['Disconnected from the room service: connection closed (code 1001)']);
   });
 });

@@ -307,6 +307,32 @@ TEST_F(RoomServiceOverSockets, PingsFragmentsAndTheCloseHandshakeFollowTheWebSoc
   EXPECT_FALSE(raw.ReadFrame(frame, 2000)) << "the server closes the socket after the close";
 }
 
+TEST_F(RoomServiceOverSockets, OnSigtermEveryClientIsToldTheServerGoesAwayAndItExitsOnceTheyAnswer) {
+  StartServer({"--shutdown-timeout-ms", "20000"});
+  std::vector<std::unique_ptr<RawWebSocket>> clients;
+  for (int i = 0; i < 3; ++i) {
+    clients.push_back(std::make_unique<RawWebSocket>());
+    ASSERT_TRUE(clients.back()->Open(server_->Port(), 1 << 16));
+    std::string hello;
+    net::AppendMessage(hello, net::ClientMessage{net::Hello{net::kProtocolVersion, NewUserKey(), "c"}});
+    ASSERT_TRUE(clients.back()->SendBinary(hello));
+    RawWebSocket::Frame welcome;
+    ASSERT_TRUE(clients.back()->ReadFrame(welcome));
+  }
+  server_->Terminate();
+  for (auto& client : clients) {
+    RawWebSocket::Frame frame;
+    ASSERT_TRUE(client->ReadFrame(frame));
+    EXPECT_EQ(frame.opcode, 0x8);
+    EXPECT_EQ(frame.payload, std::string("\x03\xe9", 2)) << "going away";
+    ASSERT_TRUE(client->SendFrame(0x8, frame.payload));
+  }
+  EXPECT_EQ(HttpGet(server_->Port(), "/healthz"), std::nullopt) << "no new connection is taken";
+  // Stop waits five seconds before it kills: the server left once every client had answered,
+  // long before its shutdown timeout.
+  EXPECT_EQ(server_->Stop(), 0);
+}
+
 TEST_F(RoomServiceOverSockets, LateJoinerGetsTheRetainedLogInOrderThenLiveTraffic) {
   StartServer();
   auto* master = Greeted("master");

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,8 @@ class ServerProcess {
     }
     pid_ = fork();
     if (pid_ == 0) {
+      // A test process that dies takes its server with it.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       dup2(out[1], STDOUT_FILENO);
       close(out[0]);
       close(out[1]);
@@ -55,6 +58,11 @@ class ServerProcess {
   const std::string& Error() const { return error_; }
   uint16_t Port() const { return port_; }
   std::string WebSocketUrl() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/ws"; }
+
+  // Sends SIGTERM without waiting.
+  void Terminate() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+  }
 
   // Asks the server to stop (SIGTERM) and returns its exit status; -1 when it had to be killed.
   int Stop() {

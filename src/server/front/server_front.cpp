@@ -1,13 +1,18 @@
 #include "server/front/server_front.h"
 
+#include <spdlog/spdlog.h>
+
 #include <atomic>
+#include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <csignal>
 #include <thread>
 #include <vector>
 
 #include "server/front/front_context.h"
 #include "server/front/listener.h"
+#include "server/front/web_socket_session.h"
 
 namespace wabah::server {
 
@@ -16,7 +21,22 @@ struct ServerFront::Impl {
       : settings(Normalised(std::move(s))),
         front(settings),
         signals(front.Loop(0).Io(), SIGINT, SIGTERM),
+        shutdownTimer(front.Loop(0).Io()),
         listener(std::make_shared<Listener>(front)) {}
+
+  // On loop 0: ends the loops once every connection is gone or the deadline has passed.
+  void WaitForClients(std::chrono::steady_clock::time_point deadline) {
+    if (front.Metrics().Connections() <= 0 || std::chrono::steady_clock::now() >= deadline) {
+      if (front.Metrics().Connections() > 0)
+        spdlog::warn("shutdown: {} connections still open at the deadline", front.Metrics().Connections());
+      for (size_t i = 0; i < front.ThreadCount(); ++i) front.Loop(i).Stop();
+      return;
+    }
+    shutdownTimer.expires_after(std::chrono::milliseconds(20));
+    shutdownTimer.async_wait([this, deadline](boost::system::error_code error) {
+      if (!error) WaitForClients(deadline);
+    });
+  }
 
   static ServerFrontSettings Normalised(ServerFrontSettings s) {
     if (s.threads == 0) s.threads = 1;
@@ -27,6 +47,7 @@ struct ServerFront::Impl {
   // Declared first among the parts on its loops, so that it is destroyed last.
   FrontContext front;
   boost::asio::signal_set signals;
+  boost::asio::steady_timer shutdownTimer;
   std::shared_ptr<Listener> listener;
   std::atomic<bool> stopping{false};
 };
@@ -59,9 +80,19 @@ void ServerFront::Run() {
 
 void ServerFront::Stop() {
   if (impl_->stopping.exchange(true)) return;
+  auto& front = impl_->front;
+  spdlog::info("shutting down: {} connections told to go away", front.Metrics().Connections());
   impl_->listener->Stop();
-  impl_->front.StopShards();
-  for (size_t i = 0; i < impl_->front.ThreadCount(); ++i) impl_->front.Loop(i).Stop();
+  front.StopShards();
+  for (size_t i = 0; i < front.ThreadCount(); ++i) {
+    boost::asio::post(front.Loop(i).Executor(), [&loop = front.Loop(i)] {
+      // Closing does not take a session off the list; the copy keeps the walk safe all the same.
+      const std::vector<WebSocketSession*> sessions(loop.Sessions().begin(), loop.Sessions().end());
+      for (WebSocketSession* session : sessions) session->CloseAfterFlush(CloseCode::GoingAway);
+    });
+  }
+  const auto deadline = std::chrono::steady_clock::now() + impl_->settings.shutdownTimeout;
+  boost::asio::post(front.Loop(0).Executor(), [this, deadline] { impl_->WaitForClients(deadline); });
 }
 
 }  // namespace wabah::server

@@ -24,6 +24,9 @@ struct ServerFrontSettings {
   size_t maxConnections = 20000;
   // An HTTP request (headers and body) must arrive within this time.
   std::chrono::milliseconds requestTimeout{10000};
+  // On SIGTERM or Stop: how long the clients have to answer their going-away close before the
+  // server exits anyway.
+  std::chrono::milliseconds shutdownTimeout{5000};
   ServiceLimits limits;
 };
 
@@ -40,7 +43,8 @@ class ServerFront {
   uint16_t Port() const;
   // Serves on the configured number of threads until Stop, SIGINT or SIGTERM.
   void Run();
-  // Safe from any thread.
+  // Stops accepting, sends every client a going-away close, and ends Run once they are all gone
+  // or the shutdown timeout has run out. Safe from any thread.
   void Stop();
 
  private:
