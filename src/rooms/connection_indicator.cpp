@@ -14,7 +14,8 @@ void ConnectionIndicator::Update(float) {
   const bool connected = client && client->IsConnected();
   std::string shown = Line(connected);
   if (line && line->GetText() != shown) line->SetText(std::move(shown));
-  const platform::Color colour = connected ? platform::Color{0.18f, 0.67f, 0.37f, 1} : platform::Color{0.89f, 0.63f, 0.03f, 1};
+  const platform::Color colour =
+      connected ? platform::Color{0.18f, 0.67f, 0.37f, 1} : platform::Color{0.89f, 0.63f, 0.03f, 1};
   if (mark && !(mark->GetColor() == colour)) mark->SetColor(colour);
 }
 

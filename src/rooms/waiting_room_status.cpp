@@ -37,7 +37,8 @@ void WaitingRoomStatus::Update(float) {
     int row = 0;
     for (platform::SceneObject* listing : panel->Children()) {
       for (platform::SceneObject* child : listing->Children()) {
-        if (child->Name() == kMarkName) SetText(child->GetComponent<platform::Text>(), RowMark(row, controller->myNumberInRoom));
+        if (child->Name() == kMarkName)
+          SetText(child->GetComponent<platform::Text>(), RowMark(row, controller->myNumberInRoom));
       }
       ++row;
     }

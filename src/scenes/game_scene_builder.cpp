@@ -73,8 +73,8 @@
 //     Greeting                          the start-up greeting, until Play or its close control
 //       WelcomeText, RoleStartImage, GreetingCloseButton
 //     PlayersDrawer                     opened by PlayersDrawerButton
-//       PlayersDrawerTitle, CardChangeRole, RoleToNickButton, NickToRoleButton,
-//       RosterNextTurnButton, OpenChooseTurnButton
+//       PlayersDrawerTitle, RoleToNickButton, NickToRoleButton, RosterNextTurnButton,
+//       OpenChooseTurnButton, CardChangeRoleLabel, CardChangeRole
 //       GiveCardButtons
 //         GiveCardButton0 … 5           playerButtonOfflineGiveCardUI
 //       PlayersDrawerCloseButton
@@ -406,8 +406,9 @@ board::CityAttribute& BuildCity(SceneObject& cities, const BoardConfig& board, c
   };
   float x = -1.5f * layout.cubeSize * 2;
   for (const auto& e : hoverEntries) {
+    // Each colour by the shape of its city marker, as in the supplies and the city panel.
     SceneObject& entry = Piece(hover, e.name, {x, 0});
-    AddSprite(entry, board.colorPictures[index(e.color)].cube, cubeSize, kHoverOrder);
+    AddSprite(entry, board.colorPictures[index(e.color)].cityMarker, cubeSize, kHoverOrder);
     city.*e.text = &AddLabel(Piece(entry, "Count", layout.cubeCountOffset), "0", layout.cubeSize * 0.6f, kHoverOrder + 1);
     city.*e.entry = &entry;
     x += layout.cubeSize * 2;
@@ -643,9 +644,9 @@ void BuildRoster(platform::Scene& scene, const BoardConfig* board, Board& built)
 
   SceneObject& drawer = *built.playersDrawer;
   roster.RoleToNickToggleButton =
-      &AddButton(drawer, "RoleToNickButton", "Nama", [&roster] { roster._OnButtonChangeRoleToNick(); }).Object();
+      &AddButton(drawer, "RoleToNickButton", "Tampilkan nama", [&roster] { roster._OnButtonChangeRoleToNick(); }).Object();
   roster.NickToRoleToggleButton =
-      &AddButton(drawer, "NickToRoleButton", "Peran", [&roster] { roster._OnButtonChangeNickToRole(); }, false)
+      &AddButton(drawer, "NickToRoleButton", "Tampilkan peran", [&roster] { roster._OnButtonChangeNickToRole(); }, false)
            .Object();
   AddButton(drawer, "RosterNextTurnButton", "Giliran berikut", [&roster] { roster._OnButtonNextTurn(); });
   built.chooseTurnOpener =
@@ -673,10 +674,10 @@ void BuildRoster(platform::Scene& scene, const BoardConfig* board, Board& built)
     roster.playerChooseUIButtonText.push_back(&AddText(button.Object(), "ChooseTurnText" + std::to_string(k)));
   }
   roster.RoleToNickToggleButtonChoose =
-      &AddButton(choose, "RoleToNickChooseButton", "Nama", [&roster] { roster._OnButtonChangeRoleToNickChoose(); })
+      &AddButton(choose, "RoleToNickChooseButton", "Tampilkan nama", [&roster] { roster._OnButtonChangeRoleToNickChoose(); })
            .Object();
   roster.NickToRoleToggleButtonChoose =
-      &AddButton(choose, "NickToRoleChooseButton", "Peran", [&roster] { roster._OnButtonChangeNickToRoleChoose(); },
+      &AddButton(choose, "NickToRoleChooseButton", "Tampilkan peran", [&roster] { roster._OnButtonChangeNickToRoleChoose(); },
                  false)
            .Object();
   AddButton(choose, "ChooseTurnCloseButton", "Tutup", [&roster] { roster._OnCloseChoosePlayerTurn(); });
@@ -705,6 +706,7 @@ void BuildGameManager(platform::Scene& scene, const BoardConfig* board, Board& b
   gm.roleStart = &AddImage(*built.greeting, "RoleStartImage");
   AddButton(*built.greeting, "GreetingCloseButton", "Mengerti",
             [greeting = built.greeting] { greeting->SetActive(false); });
+  AddText(*built.playersDrawer, "CardChangeRoleLabel", "Peran giliran ini:");
   gm.cardChangeRole = &AddImage(*built.playersDrawer, "CardChangeRole");
   SceneObject& controls = *built.turnControls;
   // Hidden until the greeting shows it on the room master's peer.

@@ -62,14 +62,28 @@ describe('three players from the lobby into the game', () => {
     for (const page of pages) await byName(page, 'MainPanel').waitFor({ state: 'visible' });
   });
 
+  // Moves the keyboard's focus forward with Tab until it is on the control named `name`.
+  async function tabTo(page, name) {
+    for (let presses = 0; presses < 20; presses++) {
+      if (await page.evaluate((n) => document.activeElement?.dataset.name === n, name)) return;
+      await page.keyboard.press('Tab');
+    }
+    assert.fail(`Tab never reaches ${name}`);
+  }
+
+  // The creator uses the keyboard alone, the others the pointer.
   test('one creates a room, two join it by name; every waiting room lists all three in order', async () => {
     const [creator, ...joiners] = pages;
-    await byName(creator, 'OpenCreateRoomPanelButton').click();
-    await byName(creator, 'CreatePlayerNameInput').fill(players[0].nickname);
-    await byName(creator, 'RoomNameInput').fill(roomName);
-    await byName(creator, 'RoomSizeDropdown').selectOption({ label: '3 pemain' });
-    await byName(creator, 'CreateRoomButton').click();
+    await tabTo(creator, 'OpenCreateRoomPanelButton');
+    await creator.keyboard.press('Enter');
+    await tabTo(creator, 'CreatePlayerNameInput');
+    await creator.keyboard.type(players[0].nickname);
+    await tabTo(creator, 'RoomNameInput');
+    await creator.keyboard.type(roomName);
+    await tabTo(creator, 'CreateRoomButton');
+    await creator.keyboard.press('Enter');
     await byName(creator, 'RoomPanel').waitFor({ state: 'visible' });
+    assert.equal(await byName(creator, 'RoomSizeText').textContent(), 'Max Player: 3');
 
     for (const [i, page] of joiners.entries()) {
       await byName(page, 'OpenJoinRoomPanelButton').click();

@@ -19,7 +19,8 @@ Lines Marks(Peer& peer) {
   for (platform::SceneObject* row : panel->Children()) {
     if (!row->IsActiveInHierarchy()) continue;
     for (platform::SceneObject* child : row->Children()) {
-      if (child->Name() == rooms::WaitingRoomStatus::kMarkName) marks.push_back(child->GetComponent<platform::Text>()->GetText());
+      if (child->Name() == rooms::WaitingRoomStatus::kMarkName)
+        marks.push_back(child->GetComponent<platform::Text>()->GetText());
     }
   }
   return marks;
@@ -36,7 +37,8 @@ TEST_F(WaitingRoomStatusTest, EveryDeviceMarksTheFacilitatorAndItsOwnRowAndCount
   for (size_t i = 0; i < peers.size(); ++i) {
     Peer& peer = *peers[i];
     SCOPED_TRACE(peer.Name());
-    EXPECT_EQ(Listing(peer), (Lines{"0. Ana", "1. Budi", "2. Citra"})) << "the rows' own text stays as listed";
+    EXPECT_EQ(Listing(peer), (Lines{"0. Ana", "1. Budi", "2. Citra"}))
+        << "the rows' own text stays as listed";
     EXPECT_EQ(Marks(peer), expected[i]);
     EXPECT_EQ(TextOf(peer, "RoomSeatsText"), "3/6 pemain");
     EXPECT_EQ(TextOf(peer, "InviteRoomName"), "R");
