@@ -11,9 +11,12 @@
 #include "platform/image.h"
 #include "platform/scene.h"
 #include "platform/scene_object.h"
+#include "platform/sprite.h"
 #include "platform/text.h"
 #include "platform/world_text.h"
 #include "players/player_all.h"
+#include "players/player_attributes.h"
+#include "rooms/reconnect_and_rejoin.h"
 #include "rooms/room_controller.h"
 
 namespace wabah::board {
@@ -90,6 +93,8 @@ CityChangePanel::CityChangePanel() {
   RegisterAction("RPC_BlueMinus", &CityChangePanel::RPC_BlueMinus);
   RegisterAction("RPC_BlackPlus", &CityChangePanel::RPC_BlackPlus);
   RegisterAction("RPC_BlackMinus", &CityChangePanel::RPC_BlackMinus);
+  RegisterAction("RPC_VisitCity", &CityChangePanel::RPC_VisitCity);
+  RegisterAction("RPC_Hospital", &CityChangePanel::RPC_Hospital);
 }
 
 void CityChangePanel::Awake() {
@@ -241,6 +246,168 @@ bool CityChangePanel::MoveCube(const CubeFields& colour, Sense sense, CityAttrib
 
 void CityChangePanel::LocalCube(const CubeFields& colour, Sense sense) {
   if (activeCity) MoveCube(colour, sense, *activeCity);
+}
+
+// ---- lookups ----------------------------------------------------------------------------------
+
+CityAttribute* CityChangePanel::CityOf(int32_t cityId, const char* action) {
+  if (cityId >= 0 && static_cast<size_t>(cityId) < allCity.size() && allCity[cityId]) return allCity[cityId];
+  WriteLog(std::string(action) + " ignored: city id " + std::to_string(cityId) + " is not on the board of " +
+           std::to_string(allCity.size()) + " cities");
+  return nullptr;
+}
+
+std::optional<int> CityChangePanel::RoleOfTurn(int turn) const {
+  const rooms::RoomController* controller = pr ? pr : rooms::RoomController::room(GetApp());
+  if (!controller || turn < 0 || static_cast<size_t>(turn) >= controller->roles.size()) return std::nullopt;
+  return controller->roles[static_cast<size_t>(turn)];
+}
+
+// ---- visits -----------------------------------------------------------------------------------
+
+void CityChangePanel::_OnVisitCity() {
+  if (!activeCity || !patt || !turn) {
+    WriteLog("RPC_VisitCity not sent: the panel shows no city or this peer has no pawn");
+    return;
+  }
+  const int cityId = activeCity->id;
+  const int t = turn->CurrentPlayerTurn();
+  const std::optional<int> r = RoleOfTurn(t);
+  if (!r) {
+    WriteLog("RPC_VisitCity not sent: turn " + std::to_string(t) + " has no role");
+    return;
+  }
+  const int spot = patt->playerSpotNumber;
+  AllLocal_VisitCity(cityId);
+  int cityPrevId = -1;
+  int prevSpot = 0;
+  if (patt->prevCity) {
+    cityPrevId = patt->prevCity->id;
+    prevSpot = patt->prevPlayerSpotNumber;
+  }
+  patt->lastTownId = cityId;
+  if (rooms::ReconnectAndRejoin* seat = rooms::ReconnectAndRejoin::reconnectAndRejoin(GetApp())) {
+    seat->lastTownId = cityId;
+  }
+  if (static_cast<size_t>(*r) < playerAvailable.size()) SetShown(playerAvailable[*r], true);
+  net::RoomClient* room = net::FindRoomClient(GetApp());
+  if (room && pv) {
+    room->Send(*pv, "RPC_VisitCity", net::ActionTarget::AllViaServerBuffered, cityId, cityPrevId, *r, spot, prevSpot,
+               patt->numberInRoom, t);
+  }
+}
+
+void CityChangePanel::AllLocal_VisitCity(int cityId) {
+  CityAttribute* city = CityOf(cityId, "AllLocal_VisitCity");
+  if (!city || !patt || !turn) return;
+  if (patt->currentCity == city) return;
+  patt->prevCity = patt->currentCity;
+  patt->currentCity = city;
+  // The first visit from this peer counts its destination as where it came from.
+  if (!patt->prevCity) patt->prevCity = city;
+  const int t = turn->CurrentPlayerTurn();
+  patt->prevPlayerSpotNumber = t;
+  // The flag and the presence image follow on every peer when the visit comes back in the
+  // room's order; the sender shows its own move at once.
+  if (const std::optional<int> r = RoleOfTurn(t); r && static_cast<size_t>(*r) < playerAvailable.size()) {
+    SetShown(playerAvailable[*r], true);
+  }
+}
+
+void CityChangePanel::RPC_VisitCity(int32_t cityId, int32_t cityPrevId, int32_t role, int32_t spot, int32_t prevSpot,
+                                    int32_t, int32_t currentTurn) {
+  CityAttribute* city = CityOf(cityId, "RPC_VisitCity");
+  if (!city) return;
+  CityAttribute* prev = nullptr;
+  if (cityPrevId != -1) {
+    prev = CityOf(cityPrevId, "RPC_VisitCity");
+    if (!prev) return;
+  }
+  const int t = currentTurn;
+  const std::optional<int> r = RoleOfTurn(t);
+  if (!r || !pa || static_cast<size_t>(t) >= pa->playerCity.size() ||
+      static_cast<size_t>(t) >= city->playerSpots.size() || !city->playerSpots[t] ||
+      static_cast<size_t>(*r) >= city->playerAvailableBool.size()) {
+    WriteLog("RPC_VisitCity ignored: turn " + std::to_string(t) + " has no pawn or no spot in " + city->cityName);
+    return;
+  }
+  CityAttribute*& standing = pa->playerCity[static_cast<size_t>(t)];
+  if (standing != city) {
+    if (standing && static_cast<size_t>(*r) < standing->playerAvailableBool.size()) {
+      standing->playerAvailableBool[*r] = false;
+    }
+    standing = city;
+    city->playerAvailableBool[*r] = true;
+    if (static_cast<size_t>(*r) < playerAvailable.size()) SetShown(playerAvailable[*r], true);
+  }
+  if (prev) {
+    WriteLog("role " + std::to_string(*r) + "is leaving " + prev->cityName);
+    WriteLog("spots " + std::to_string(prevSpot) + "is Free " + prev->cityName);
+    const bool byBoat = prev->cityType == "Harbour" && city->cityType == "Harbour";
+    if (sm) sm->PlayClip(byBoat ? sm->moveByBoat : sm->moveByTrain);
+  }
+  WriteLog("spots " + std::to_string(spot) + "is Entering " + city->cityName);
+  if (platform::SceneObject* figure =
+          static_cast<size_t>(*r) < pa->playerNumber.size() ? pa->playerNumber[static_cast<size_t>(*r)] : nullptr) {
+    figure->SetPosition(city->playerSpots[t]->Position());
+    if (auto* sprite = figure->GetComponent<platform::Sprite>()) sprite->SetDrawingOrder(pawnOrderBase + t);
+  }
+  WriteLog("role " + std::to_string(role) + "is Entering " + city->cityName);
+}
+
+void CityChangePanel::_OnClickVisitCity() {
+  if (!activeCity || !pa) return;
+  const int p = pa->playerTurn;
+  if (p < 0 || static_cast<size_t>(p) >= pa->playerCity.size() ||
+      static_cast<size_t>(p) >= activeCity->playerAvailableBool.size()) {
+    WriteLog("_OnClickVisitCity: the roster's player " + std::to_string(p) + " has no place on the board");
+    return;
+  }
+  CityAttribute*& standing = pa->playerCity[static_cast<size_t>(p)];
+  if (standing == activeCity) return;
+  if (standing && static_cast<size_t>(p) < standing->playerAvailableBool.size()) {
+    standing->playerAvailableBool[p] = false;
+  }
+  standing = activeCity;
+  activeCity->playerAvailableBool[p] = true;
+  if (static_cast<size_t>(p) < playerAvailable.size()) SetShown(playerAvailable[p], true);
+}
+
+// ---- hospitals --------------------------------------------------------------------------------
+
+void CityChangePanel::_OnHospital() {
+  if (!activeCity) {
+    WriteLog("RPC_Hospital not sent: the panel shows no city");
+    return;
+  }
+  net::RoomClient* room = net::FindRoomClient(GetApp());
+  if (room && pv) room->Send(*pv, "RPC_Hospital", net::ActionTarget::AllViaServerBuffered, activeCity->id);
+}
+
+void CityChangePanel::RPC_Hospital(int32_t cityId) {
+  CityAttribute* city = CityOf(cityId, "RPC_Hospital");
+  if (!city) return;
+  BuildHospital(*city);
+  if (sm) sm->PlayClip(sm->buildingHospital);
+}
+
+void CityChangePanel::_OnToggleHospital() {
+  if (activeCity) BuildHospital(*activeCity);
+}
+
+void CityChangePanel::BuildHospital(CityAttribute& city) {
+  city.hospital = true;
+  SetShown(city.hospitalGO, true);
+  SetShown(hospitalImage, true);
+  const std::optional<int> colour = ColorIndexOf(city.cityColor);
+  if (!colour) return;
+  CityAttribute*& holder = hospitalLocation[static_cast<size_t>(*colour)];
+  if (holder == &city) return;
+  if (holder) {
+    holder->hospital = false;
+    SetShown(holder->hospitalGO, false);
+  }
+  holder = &city;
 }
 
 }  // namespace wabah::board

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/city_attribute.h"
+#include "board/turn_link.h"
 #include "platform/component.h"
 #include "platform/vector3.h"
 #include "players/city_panel_link.h"
@@ -87,8 +88,11 @@ class CityChangePanel : public platform::Component, public players::CityPanelLin
   std::vector<CityAttribute*> allCity;
   // By colour index: the city holding that colour's hospital.
   std::array<CityAttribute*, kColorCount> hospitalLocation{};
-  // Nothing reads it.
   platform::Button* visitCityButton = nullptr;
+  // Drawing order of a pawn figure with turn index 0; turn index t is drawn at this + t.
+  int pawnOrderBase = 0;
+  // Whose turn it is (the game manager).
+  const TurnLink* turn = nullptr;
   audio::SoundManager* sm = nullptr;
   input::GestureDetector* gd = nullptr;
   // The shown part of the panel (see above).
@@ -132,6 +136,28 @@ class CityChangePanel : public platform::Component, public players::CityPanelLin
   void _OnPlusBlackCube();
   void _OnMinusBlackCube();
 
+  // ---- visits ----
+  // Moves the pawn of the player whose turn it is to activeCity, for the whole room.
+  void _OnVisitCity();
+  // The sending peer's own bookkeeping of a visit to `cityId`.
+  void AllLocal_VisitCity(int cityId);
+  // On every peer in the room's order: the pawn of turn `currentTurn` stands in city `cityId` on
+  // the spot of its turn index; the travel effect plays when the sender knew where it came from.
+  // Only cityId, cityPrevId and currentTurn decide; ids outside the board or the turns are ignored
+  // with one diagnostic line.
+  void RPC_VisitCity(int32_t cityId, int32_t cityPrevId, int32_t role, int32_t spot, int32_t prevSpot,
+                     int32_t playerNumberInRoom, int32_t currentTurn);
+  // The roster's own player stands in activeCity on this peer only; nothing moves or plays.
+  void _OnClickVisitCity();
+
+  // ---- hospitals ----
+  void _OnHospital();
+  // On every peer in the room's order: the city gets its colour's hospital, taken from the city
+  // of that colour that held it.
+  void RPC_Hospital(int32_t cityId);
+  // The same on activeCity on this peer only, without the sound.
+  void _OnToggleHospital();
+
   // The tap on `city` after the board tap gate: shows it on the panel and opens the panel.
   void ShowCity(CityAttribute& city);
 
@@ -161,6 +187,12 @@ class CityChangePanel : public platform::Component, public players::CityPanelLin
   bool MoveCube(const CubeFields& colour, Sense sense, CityAttribute& city);
   void LocalCube(const CubeFields& colour, Sense sense);
   void SetPanelShown(bool shown);
+  // The city with `cityId`, or null (with one diagnostic line naming `action`) when the board has none.
+  CityAttribute* CityOf(int32_t cityId, const char* action);
+  // Steps 1 to 3 of a hospital build: the flags and markers, no sound.
+  void BuildHospital(CityAttribute& city);
+  // The role number of turn index `turn` in the room controller's order, when there is one.
+  std::optional<int> RoleOfTurn(int turn) const;
 
   struct View {
     float size = 0;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "board/turn_link.h"
 #include "net/wire_messages.h"
 #include "platform/component.h"
 #include "rooms/component_ref.h"
@@ -58,7 +59,7 @@ struct GameManagerSettings {
 // binds the controls: EndSetup to the room master's start control `buttonPlay`, On_EndTurn to `buttonNext`,
 // StopStartClock to `pauseButton` and `playButton`, ShowCard to the roster's role-card images.
 // The roster, the room controller and the sound manager are looked up unless set.
-class GameManager : public platform::Component {
+class GameManager : public platform::Component, public board::TurnLink {
  public:
   enum class Difficulty { Easy = 0, Medium = 1, Hard = 2 };
 
@@ -139,6 +140,7 @@ class GameManager : public platform::Component {
   platform::SceneObject* GiveCurrentHand();
   // The local pawn record has set `patt`: a role player's greeting that waited for it runs now.
   void LocalPawnRegistered();
+  int CurrentPlayerTurn() const override { return currentPlayerTurn; }
 
   // The clock text of `seconds`: "{0:00}:{1:00}:{2:00}" of hours (not wrapped), minutes, seconds.
   static std::string TimeString(float seconds);

@@ -4,16 +4,50 @@
 
 #include <nlohmann/json.hpp>
 
+#include "board/all_lane.h"
 #include "board/city_attribute.h"
 #include "board/city_change_panel.h"
+#include "board/lane_attribute.h"
+#include "board/region_attribute.h"
+#include "board/region_change_panel.h"
 #include "flow/game_manager.h"
 #include "platform/app.h"
 #include "players/player_all.h"
 
 namespace wabah::flow {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Where the pieces of the board stand: each role player's city by turn index and each colour's
+// hospital by colour index (city ids, -1 for none), the regions' water and the prevention token
+// (a region id, -1 at rest), the ids of the built lanes.
+Json BoardPieces(platform::Scene& scene, const board::CityChangePanel& panel, const players::PlayerAll& roster) {
+  auto idOf = [](const auto* piece) { return piece ? piece->id : -1; };
+  Json pawnCities = Json::array();
+  for (const board::CityAttribute* city : roster.playerCity) pawnCities.push_back(idOf(city));
+  Json hospitals = Json::array();
+  for (const board::CityAttribute* city : panel.hospitalLocation) hospitals.push_back(idOf(city));
+  Json pieces{{"pawnCities", std::move(pawnCities)}, {"hospitals", std::move(hospitals)}};
+  if (const auto* regions = scene.FindObjectOfType<board::RegionChangePanel>(platform::FindInactive::Include)) {
+    Json water = Json::array();
+    for (const board::RegionAttribute* region : regions->allregion) water.push_back(region ? region->waterQty : 0);
+    pieces["regionWater"] = std::move(water);
+    pieces["preventionToken"] = regions->isPreventionPlaced ? idOf(regions->currentTokenPos) : -1;
+  }
+  if (const auto* lanes = scene.FindObjectOfType<board::AllLane>(platform::FindInactive::Include)) {
+    Json built = Json::array();
+    for (const board::LaneAttribute* lane : lanes->ListEveryLane) {
+      if (lane && lane->isLaneActive) built.push_back(lane->id);
+    }
+    pieces["builtLanes"] = std::move(built);
+  }
+  return pieces;
+}
+
+}  // namespace
 
 std::optional<std::string> GameTableJson(platform::App& app) {
-  using Json = nlohmann::ordered_json;
   platform::Scene& scene = app.GetScene();
   const auto* roster = scene.FindObjectOfType<players::PlayerAll>(platform::FindInactive::Include);
   const auto* panel = scene.FindObjectOfType<board::CityChangePanel>(platform::FindInactive::Include);
@@ -42,6 +76,7 @@ std::optional<std::string> GameTableJson(platform::App& app) {
   table["cities"] = std::move(cities);
   table["turn"] = {{"currentPlayerTurn", gm->currentPlayerTurn}};
   table["clock"] = {{"isAlreadyEndSetup", gm->isAlreadyEndSetup}, {"paused", gm->paused}};
+  table["board"] = BoardPieces(scene, *panel, *roster);
   return table.dump();
 }
 

@@ -17,7 +17,9 @@ namespace wabah::flow {
 //    "cities":[{"cityName":"Jakarta","yellowCube":0,"blackCube":0,"blueCube":0,"redCube":0,
 //               "hospital":false,"pawns":[]}, … every city in allCity order],
 //    "turn":{"currentPlayerTurn":0},
-//    "clock":{"isAlreadyEndSetup":false,"paused":false}}
+//    "clock":{"isAlreadyEndSetup":false,"paused":false},
+//    "board":{"pawnCities":[-1,…],"hospitals":[-1,-1,0,-1],"regionWater":[0,…],"preventionToken":-1,
+//             "builtLanes":[]}}
 // `pawns` lists the role numbers whose pawn stands in the city. Only what every peer shares is
 // there: nothing local to one peer (the panel on show, the clock's running time, a clock held
 // while a player is away). Every new piece of the table is added here, as further keys after

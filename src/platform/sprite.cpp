@@ -20,6 +20,12 @@ void Sprite::SetDrawingOrder(int order) {
   MarkChanged();
 }
 
+void Sprite::SetRotation(float radians) {
+  if (radians == rotation_) return;
+  rotation_ = radians;
+  MarkChanged();
+}
+
 void Sprite::SetSize(Vector2 size) {
   if (size == size_) return;
   size_ = size;

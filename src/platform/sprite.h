@@ -25,12 +25,16 @@ class Sprite : public Cloneable<Sprite, VisualComponent> {
   // Width and height in world units.
   Vector2 Size() const { return size_; }
   void SetSize(Vector2 size);
+  // Turned about its centre, in radians counter-clockwise (a lane stretched between two cities).
+  float Rotation() const { return rotation_; }
+  void SetRotation(float radians);
 
  private:
   std::string picture_;
   Color color_ = Color::White();
   int drawingOrder_ = 0;
   Vector2 size_{1, 1};
+  float rotation_ = 0;
 };
 
 }  // namespace wabah::platform

@@ -19,7 +19,10 @@ void TapShape::SetRectangle(Vector2 size) {
 bool TapShape::Contains(Vector2 worldPoint) const {
   Vector2 d = worldPoint - (Object().Position().Xy() + offset_);
   if (kind_ == TapShapeKind::Circle) return d.x * d.x + d.y * d.y <= radius_ * radius_;
-  return std::abs(d.x) <= size_.x / 2 && std::abs(d.y) <= size_.y / 2;
+  // Into the rectangle's own axes.
+  const float c = std::cos(rotation_), s = std::sin(rotation_);
+  const Vector2 local{c * d.x + s * d.y, -s * d.x + c * d.y};
+  return std::abs(local.x) <= size_.x / 2 && std::abs(local.y) <= size_.y / 2;
 }
 
 }  // namespace wabah::platform

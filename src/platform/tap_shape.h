@@ -25,6 +25,9 @@ class TapShape : public Cloneable<TapShape> {
   Vector2 Size() const { return size_; }
   Vector2 Offset() const { return offset_; }
   void SetOffset(Vector2 offset) { offset_ = offset; }
+  // A rectangle turned about its centre, in radians counter-clockwise.
+  float Rotation() const { return rotation_; }
+  void SetRotation(float radians) { rotation_ = radians; }
   int Order() const { return order_; }
   void SetOrder(int order) { order_ = order; }
 
@@ -35,6 +38,7 @@ class TapShape : public Cloneable<TapShape> {
   float radius_ = 0.5f;
   Vector2 size_{1, 1};
   Vector2 offset_;
+  float rotation_ = 0;
   int order_ = 0;
 };
 

@@ -8,8 +8,12 @@
 
 #include "audio/setting_controller.h"
 #include "audio/sound_manager.h"
+#include "board/all_lane.h"
 #include "board/city_attribute.h"
 #include "board/city_change_panel.h"
+#include "board/lane_attribute.h"
+#include "board/region_attribute.h"
+#include "board/region_change_panel.h"
 #include "flow/game_manager.h"
 #include "flow/table_check.h"
 #include "flow/turn_banner.h"
@@ -21,6 +25,7 @@
 #include "platform/camera.h"
 #include "platform/image.h"
 #include "platform/slider.h"
+#include "platform/outline.h"
 #include "platform/sprite.h"
 #include "platform/tap_shape.h"
 #include "platform/text.h"
@@ -104,7 +109,9 @@
 //       CityPanelPawns
 //         CityPanelPawn0 … 6            playerAvailable by role number
 //       CityPanelActions
-//         VisitCityButton, CityPanelSoundButton, CityPanelCloseButton
+//         VisitCityButton               moves the pawn of the player whose turn it is here
+//         HospitalButton                builds this colour's hospital here
+//         CityPanelSoundButton, CityPanelCloseButton
 //   SoundManager                        SoundManager, SettingController
 //     SoundPanel                        panelWhole
 //       SoundPanelTitle
@@ -143,11 +150,15 @@ constexpr int kRoles = BoardConfig::kRoleCount;
 
 // Drawing orders of the board's pictures, back to front.
 constexpr int kMapOrder = 0;
+constexpr int kRegionOutlineOrder = 1;
+constexpr int kLaneOrder = 2;
+constexpr int kRegionMarkerOrder = 3;
 constexpr int kHighlightOrder = 10;
 constexpr int kCityOrder = 11;
 constexpr int kCubeOrder = 12;
 constexpr int kLabelOrder = 13;
 constexpr int kHospitalOrder = 14;
+constexpr int kTokenOrder = 16;
 constexpr int kPawnOrder = 20;
 constexpr int kHoverOrder = 30;
 
@@ -292,6 +303,8 @@ struct Board {
   players::PlayerAll* roster = nullptr;
   flow::GameManager* gameManager = nullptr;
   SceneObject* hud = nullptr;
+  board::RegionChangePanel* regions = nullptr;
+  board::AllLane* lanes = nullptr;
 };
 
 void BuildMap(platform::Scene& scene, const BoardConfig& board) {
@@ -351,6 +364,8 @@ board::CityAttribute& BuildCity(SceneObject& cities, const BoardConfig& board, c
   city.cityColor = plan.cityColor;
   city.cityType = plan.cityType;
   city.ccp = built.panel;
+  city.regionChangePanel = built.regions ? built.regions->panel : nullptr;
+  city.laneChangePanel = built.lanes ? built.lanes->panel : nullptr;
   city.mainCamera = built.camera;
   city.pa = built.roster;
   city.playerAvailableBool.assign(kRoles, false);
@@ -462,7 +477,120 @@ void BuildPawnFigures(platform::App& app, const BoardConfig& board, Board& built
   }
 }
 
+// The regions: each border drawn, a water-purification marker that takes the taps with the region's
+// count and name beside it, and the spot of the prevention token; the one token at its resting place.
+void BuildRegions(platform::Scene& scene, const BoardConfig& board, Board& built) {
+  board::RegionChangePanel& panel = *built.regions;
+  SceneObject& token = scene.CreateObject("PreventionToken");
+  token.SetPosition(At(board.preventionTokenOriginPosition));
+  AddSprite(token, board.preventionToken.picture, {board.preventionToken.size, board.preventionToken.size},
+            kTokenOrder);
+  panel.preventionToken = &token;
+
+  SceneObject& regions = scene.CreateObject("Regions");
+  for (const Region& plan : board.regions) {
+    SceneObject& object = Object(regions, plan.name);
+    auto& border = object.AddComponent<platform::Outline>();
+    border.SetPoints(plan.outline);
+    border.SetColor({1, 1, 1, 0.55f});
+    border.SetWidth(0.08f);
+    border.SetDrawingOrder(kRegionOutlineOrder);
+
+    auto& region = object.AddComponent<board::RegionAttribute>();
+    region.rcp = &panel;
+    region.mainCamera = built.camera;
+    region.pa = built.roster;
+    region.cityChangePanel = built.panel ? built.panel->panel : nullptr;
+    region.laneChangePanel = built.lanes ? built.lanes->panel : nullptr;
+
+    SceneObject& marker = Object(object, "PurifyWater");
+    marker.SetPosition(At(plan.purifyWater));
+    region.purifyWater = &AddSprite(marker, board.waterToken.picture, {board.waterToken.size, board.waterToken.size},
+                                    kRegionMarkerOrder);
+    region.purifyWater->SetColor({1, 1, 1, 0.3f});
+    // The region answers taps on its marker; a city drawn over it wins there.
+    auto& tap = object.AddComponent<platform::TapShape>(plan.tapRadius);
+    tap.SetOffset(plan.purifyWater - object.Position().Xy());
+    tap.SetOrder(kRegionMarkerOrder);
+    AddLabel(Piece(marker, "Name", {0, -board.waterToken.size * 0.75f}), plan.name, 0.45f, kLabelOrder);
+    region.waterQtyText = &AddLabel(Piece(marker, "WaterCount", {board.waterToken.size * 0.6f, 0}), "0", 0.45f,
+                                    kLabelOrder);
+    region.waterQtyText->Object().SetActive(false);
+    SceneObject& spot = Object(object, "PreventionTokenSpot");
+    spot.SetPosition(At(plan.preventionTokenSpot));
+    region.preventionTokenSpot = &spot;
+    panel.allregion.push_back(&region);
+  }
+}
+
+// The rail lanes: each picture stretched from one city to the other, faded until built, with a tap
+// area along it wider than the line so a finger finds it.
+void BuildLanes(platform::Scene& scene, const BoardConfig& board, Board& built) {
+  board::AllLane& all = *built.lanes;
+  SceneObject& lanes = scene.CreateObject("Lanes");
+  constexpr float kDegrees = 3.14159265f / 180;
+  constexpr float kTapWidth = 0.6f;
+  for (const Lane& plan : board.lanes) {
+    const std::string& a = board.cities.at(static_cast<size_t>(plan.cityA)).cityName;
+    const std::string& b = board.cities.at(static_cast<size_t>(plan.cityB)).cityName;
+    SceneObject& object = Object(lanes, "Lane " + a + " - " + b);
+    object.SetPosition(At(plan.position));
+    auto& picture = AddSprite(object, board.lanePicture, {plan.length, board.laneWidth}, kLaneOrder);
+    picture.SetRotation(plan.angleDegrees * kDegrees);
+    auto& tap = object.AddComponent<platform::TapShape>(Vector2{plan.length, std::max(kTapWidth, board.laneWidth)});
+    tap.SetRotation(plan.angleDegrees * kDegrees);
+    tap.SetOrder(kLaneOrder);
+    auto& lane = object.AddComponent<board::LaneAttribute>();
+    lane.al = &all;
+    lane.picture = &picture;
+    lane.mainCamera = built.camera;
+    lane.cityChangePanel = built.panel ? built.panel->panel : nullptr;
+    lane.regionChangePanel = built.regions ? built.regions->panel : nullptr;
+    lane.ShowBuilt();
+    all.ListEveryLane.push_back(&lane);
+  }
+}
+
 // ---- the interface ------------------------------------------------------------------------------
+
+void BuildRegionPanel(platform::Scene& scene, const BoardConfig* board, Board& built) {
+  SceneObject& object = scene.CreateObject("RegionChangePanel");
+  object.AddComponent<net::NetIdentity>(kRegionChangePanelView);
+  auto& panel = object.AddComponent<board::RegionChangePanel>();
+  built.regions = &panel;
+  panel.pa = built.roster;
+  panel.gd = built.gestures;
+  SceneObject& shown = Object(object, "RegionPanel", false);
+  panel.panel = &shown;
+  panel.regionNamePanel = &AddText(shown, "RegionPanelName");
+  AddText(shown, "RegionWaterLabel", "Penjernih air di wilayah ini");
+  panel.waterPurifyQtyUI = &AddText(shown, "RegionWaterCount", "0");
+  AddButton(shown, "AddWaterButton", "+", [&panel] { panel._OnAddWaterPurify(); });
+  AddButton(shown, "RemoveWaterButton", "−", [&panel] { panel._OnRemoveWaterPurify(); });
+  panel.preventionTokenUI =
+      &AddImage(shown, "RegionPreventionToken", board ? board->preventionToken.picture : std::string(), false);
+  AddButton(shown, "AddPreventionTokenButton", "Pasang token pencegahan", [&panel] { panel._OnAddPreventionToken(); });
+  AddButton(shown, "RemovePreventionTokenButton", "Angkat token pencegahan",
+            [&panel] { panel._OnRemovePreventionToken(); });
+  AddButton(shown, "RegionPanelCloseButton", "Tutup", [&panel] { panel._OnCloseRegionChangePanel(); });
+}
+
+void BuildLanePanel(platform::Scene& scene, Board& built) {
+  SceneObject& object = scene.CreateObject("AllLane");
+  object.AddComponent<net::NetIdentity>(kAllLaneView);
+  auto& all = object.AddComponent<board::AllLane>();
+  built.lanes = &all;
+  all.pa = built.roster;
+  all.gd = built.gestures;
+  SceneObject& shown = Object(object, "LanePanel", false);
+  all.panel = &shown;
+  all.laneNamePanel = &AddText(shown, "LanePanelName");
+  all.railActive = &AddText(shown, "RailActive", "Jalur kereta sudah dibangun").Object();
+  all.railActive->SetActive(false);
+  AddButton(shown, "BuildLaneButton", "Bangun jalur", [&all] { all._OnButtonBuildLane(); });
+  AddButton(shown, "DestroyLaneButton", "Bongkar jalur", [&all] { all._OnButtonDestroyLane(); });
+  AddButton(shown, "LanePanelCloseButton", "Tutup", [&all] { all._OnCloseLanePanel(); });
+}
 
 void BuildCityPanel(platform::Scene& scene, const BoardConfig* board, Board& built) {
   SceneObject& object = scene.CreateObject("CityChangePanel");
@@ -516,8 +644,9 @@ void BuildCityPanel(platform::Scene& scene, const BoardConfig* board, Board& bui
     panel.playerAvailable.push_back(&AddImage(pawns, "CityPanelPawn" + std::to_string(role), picture, false));
   }
   SceneObject& actions = Object(shown, "CityPanelActions");
-  // Moving a pawn is not the panel's yet; the control is there for it.
-  panel.visitCityButton = &AddButton(actions, "VisitCityButton", "Kunjungi", nullptr);
+  panel.pawnOrderBase = kPawnOrder;
+  panel.visitCityButton = &AddButton(actions, "VisitCityButton", "Kunjungi", [&panel] { panel._OnVisitCity(); });
+  AddButton(actions, "HospitalButton", "Bangun rumah sakit", [&panel] { panel._OnHospital(); });
   AddButton(actions, "CityPanelSoundButton", "Suara", [&panel] { panel._OnButtonOpenMusicSetting(); });
   AddButton(actions, "CityPanelCloseButton", "Tutup", [&panel] {
     panel._OnClickClosePanel();
@@ -600,6 +729,8 @@ void BuildRoster(platform::Scene& scene, const BoardConfig* board, Board& built)
   SceneObject& object = scene.CreateObject("PlayerAll");
   auto& roster = object.AddComponent<players::PlayerAll>(RosterSettings(board));
   built.roster = &roster;
+  // Nobody has visited a city yet.
+  roster.playerCity.assign(kSeats, nullptr);
 
   // Each supply with what it is: a cube colour's shape and name, the rail, the water tokens.
   SceneObject& supply = Object(*built.topBar, "SupplyPanel");
@@ -693,6 +824,7 @@ void BuildGameManager(platform::Scene& scene, const BoardConfig* board, Board& b
   object.AddComponent<net::NetIdentity>(kGameManagerView);
   auto& gm = object.AddComponent<flow::GameManager>(std::move(settings));
   built.gameManager = &gm;
+  if (built.panel) built.panel->turn = &gm;
   gm.pa = built.roster;
   gm.sm = built.sound;
 
@@ -790,6 +922,8 @@ void GameSceneBuilder::Build(platform::App& app) const {
   BuildSound(scene, built);
   BuildRoster(scene, board, built);
   BuildCityPanel(scene, board, built);
+  BuildRegionPanel(scene, board, built);
+  BuildLanePanel(scene, built);
   BuildGameManager(scene, board, built);
   BuildTableCheckAndLeaving(scene, built);
   // The drawers' controls, after the drawers' contents.
@@ -804,6 +938,8 @@ void GameSceneBuilder::Build(platform::App& app) const {
     built.chooseTurnOpener->SetActive(controller->isRoomMaster);
   }
   if (board) {
+    BuildRegions(scene, *board, built);
+    BuildLanes(scene, *board, built);
     BuildCities(scene, *board, built);
     BuildPawnFigures(app, *board, built);
   }

@@ -11,5 +11,7 @@ inline constexpr net::ViewId kRoomControllerView = 1;  // menu scene, kept throu
 // Game scene.
 inline constexpr net::ViewId kCityChangePanelView = 2;
 inline constexpr net::ViewId kGameManagerView = 3;
+inline constexpr net::ViewId kRegionChangePanelView = 4;
+inline constexpr net::ViewId kAllLaneView = 5;
 
 }  // namespace wabah::scenes

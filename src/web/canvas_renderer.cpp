@@ -3,9 +3,11 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/app.h"
 #include "platform/camera.h"
+#include "platform/outline.h"
 #include "platform/sprite.h"
 #include "platform/tap_shape.h"
 #include "platform/world_text.h"
@@ -18,8 +20,11 @@ EM_JS(void, JsBoardBegin, (int width, int height, double ratio), {
   Module.wabahWeb.boardBegin(width, height, ratio);
 });
 EM_JS(void, JsBoardSprite,
-      (int picture, float x, float y, float w, float h, float r, float g, float b, float a, int shape), {
-  Module.wabahWeb.boardSprite(picture, x, y, w, h, r, g, b, a, shape);
+      (int picture, float x, float y, float w, float h, float r, float g, float b, float a, int shape, float angle), {
+  Module.wabahWeb.boardSprite(picture, x, y, w, h, r, g, b, a, shape, angle);
+});
+EM_JS(void, JsBoardOutline, (const float* xy, int count, float width, float r, float g, float b, float a), {
+  Module.wabahWeb.boardOutline(HEAPF32.subarray(xy >> 2, (xy >> 2) + 2 * count), width, r, g, b, a);
 });
 EM_JS(void, JsBoardText, (const char* text, float x, float y, float size, float r, float g, float b, float a), {
   Module.wabahWeb.boardText(UTF8ToString(text), x, y, size, r, g, b, a);
@@ -93,6 +98,9 @@ uint64_t CanvasRenderer::CollectDrawables(const platform::Camera* camera) {
         drawables_.push_back({text->DrawingOrder(), drawables_.size(), nullptr, text});
         add(object.Id() ^ (text->Revision() << 20) ^ (object.Revision() << 40));
         addPosition(object);
+      } else if (auto* outline = dynamic_cast<const platform::Outline*>(component)) {
+        drawables_.push_back({outline->DrawingOrder(), drawables_.size(), nullptr, nullptr, outline});
+        add(object.Id() ^ (outline->Revision() << 20) ^ (object.Revision() << 40));
       }
     }
     return true;
@@ -118,14 +126,29 @@ void CanvasRenderer::Paint(const platform::Camera* camera) {
       platform::Vector2 centre = camera->WorldToScreen(sprite.Object().Position());
       float w = sprite.Size().x * pixelsPerWorld;
       float h = sprite.Size().y * pixelsPerWorld;
-      if (centre.x + w / 2 < 0 || centre.x - w / 2 > width_ || centre.y + h / 2 < 0 || centre.y - h / 2 > height_) {
+      // A turned picture reaches at most half its diagonal from its centre.
+      const float reach = sprite.Rotation() == 0 ? 0 : std::sqrt(w * w + h * h) / 2;
+      const float halfW = reach > 0 ? reach : w / 2, halfH = reach > 0 ? reach : h / 2;
+      if (centre.x + halfW < 0 || centre.x - halfW > width_ || centre.y + halfH < 0 || centre.y - halfH > height_) {
         continue;
       }
       const platform::TapShape* shape = sprite.Object().GetComponent<platform::TapShape>();
       int shapeKind = shape && shape->Kind() == platform::TapShapeKind::Circle ? 1 : 0;
       platform::Color color = sprite.GetColor();
       JsBoardSprite(PictureIndex(sprite.Picture()), centre.x, centre.y, w, h, color.r, color.g, color.b, color.a,
-                    shapeKind);
+                    shapeKind, sprite.Rotation());
+    } else if (drawable.outline) {
+      const platform::Outline& outline = *drawable.outline;
+      outlinePoints_.clear();
+      for (platform::Vector2 point : outline.Points()) {
+        const platform::Vector2 at = camera->WorldToScreen({point.x, point.y, 0});
+        outlinePoints_.push_back(at.x);
+        outlinePoints_.push_back(at.y);
+      }
+      if (outlinePoints_.size() < 4) continue;
+      const platform::Color color = outline.GetColor();
+      JsBoardOutline(outlinePoints_.data(), static_cast<int>(outlinePoints_.size() / 2),
+                     std::max(1.0f, outline.Width() * pixelsPerWorld), color.r, color.g, color.b, color.a);
     } else {
       const platform::WorldText& text = *drawable.text;
       platform::Vector2 centre = camera->WorldToScreen(text.Object().Position());

@@ -10,6 +10,7 @@
 namespace wabah::platform {
 class App;
 class Camera;
+class Outline;
 class Sprite;
 class WorldText;
 }  // namespace wabah::platform
@@ -44,6 +45,7 @@ class CanvasRenderer {
     size_t treeIndex = 0;
     const platform::Sprite* sprite = nullptr;
     const platform::WorldText* text = nullptr;
+    const platform::Outline* outline = nullptr;
   };
 
   int PictureIndex(const std::string& name);
@@ -64,6 +66,8 @@ class CanvasRenderer {
   int drawnPicturesVersion_ = -1;
   const platform::Camera* drawnCamera_ = nullptr;
   std::vector<Drawable> drawables_;
+  // Screen points of the outline being drawn, reused between outlines.
+  std::vector<float> outlinePoints_;
   std::unordered_map<std::string, int> pictureIndex_;
   int lastDrawnCount_ = 0;
 };

@@ -567,8 +567,21 @@ Module.wabahWeb = (function () {
     return text;
   }
 
-  // shape: 0 rectangle, 1 ellipse (for a sprite without a picture).
-  function boardSprite(index, x, y, w, h, r, g, b, a, shape) {
+  // shape: 0 rectangle, 1 ellipse (for a sprite without a picture). angle: radians counter-clockwise
+  // on the board, which is clockwise on the screen, whose y grows downwards.
+  function boardSprite(index, x, y, w, h, r, g, b, a, shape, angle) {
+    if (angle) {
+      context.save();
+      context.translate(x, y);
+      context.rotate(-angle);
+      paintSprite(index, 0, 0, w, h, r, g, b, a, shape);
+      context.restore();
+      return;
+    }
+    paintSprite(index, x, y, w, h, r, g, b, a, shape);
+  }
+
+  function paintSprite(index, x, y, w, h, r, g, b, a, shape) {
     context.globalAlpha = a;
     const entry = index >= 0 ? pictures[index] : null;
     if (entry && entry.ready) {
@@ -585,6 +598,19 @@ Module.wabahWeb = (function () {
     } else {
       context.fillRect(x - w / 2, y - h / 2, w, h);
     }
+  }
+
+  // A closed line through screen points given as x0, y0, x1, y1, …
+  function boardOutline(xy, width, r, g, b, a) {
+    context.globalAlpha = a;
+    context.strokeStyle = colorText(r, g, b);
+    context.lineWidth = width;
+    context.lineJoin = 'round';
+    context.beginPath();
+    context.moveTo(xy[0], xy[1]);
+    for (let i = 2; i < xy.length; i += 2) context.lineTo(xy[i], xy[i + 1]);
+    context.closePath();
+    context.stroke();
   }
 
   let font = '';
@@ -868,7 +894,8 @@ Module.wabahWeb = (function () {
   return {
     uiCreate, uiRemove, uiPlace, uiSetBasics, uiSetLabel, uiSetImage, uiSetInputField, uiSetOptions,
     uiSetDropdownValue, uiSetSlider, uiSetToggle,
-    pictureIndex, picturesVersion: () => picturesVersion, preparePictures, boardBegin, boardSprite, boardText,
+    pictureIndex, picturesVersion: () => picturesVersion, preparePictures, boardBegin, boardSprite, boardOutline,
+    boardText,
     audioPlay, audioStop, audioOneShot, audioVolume,
     viewport, stats, recordFrame, startLoop, pageReady, showScene, setFullScreen, log,
   };
