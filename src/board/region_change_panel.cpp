@@ -98,9 +98,8 @@ void RegionChangePanel::ShowSupply() {
 }
 
 void RegionChangePanel::RPC_AddPurifyWater(int32_t activeRegionId) {
-  if (!pa || pa->amountWaterToken <= 0) return;
   RegionAttribute* region = RegionOf(activeRegionId, "RPC_AddPurifyWater");
-  if (!region) return;
+  if (!region || !pa || pa->amountWaterToken <= 0) return;
   region->waterQty += 1;
   if (waterPurifyQtyUI) waterPurifyQtyUI->SetText(std::to_string(region->waterQty));
   region->ShowWater();
@@ -109,9 +108,8 @@ void RegionChangePanel::RPC_AddPurifyWater(int32_t activeRegionId) {
 }
 
 void RegionChangePanel::RPC_RemovePurifyWater(int32_t activeRegionId) {
-  if (!pa || pa->amountWaterToken >= kMaxWaterSupply) return;
   RegionAttribute* region = RegionOf(activeRegionId, "RPC_RemovePurifyWater");
-  if (!region) return;
+  if (!region || !pa || pa->amountWaterToken >= kMaxWaterSupply) return;
   // A region without tokens has none to give back: a negative count would break the table.
   if (region->waterQty <= 0) return;
   region->waterQty -= 1;
