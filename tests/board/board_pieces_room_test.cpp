@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_catalog.h"
 #include "board/all_lane.h"
 #include "board/city_change_panel.h"
 #include "board/lane_attribute.h"
@@ -81,7 +82,8 @@ class BoardRoomTest : public roomtest::MenuRoomTest {
   static Lines TravelSounds(Peer& peer) {
     Lines sounds;
     for (const auto& event : peer.App().GetEffectsPlayer().History()) {
-      if (event.clip.find("move_by") != std::string::npos) sounds.push_back(event.clip);
+      const audio::SoundCatalog clips;
+      if (event.clip == clips.moveByBoat || event.clip == clips.moveByTrain) sounds.push_back(event.clip);
     }
     return sounds;
   }
@@ -109,7 +111,8 @@ TEST_F(BoardRoomTest, TheTravelSoundFollowsTheHarbourRuleFromTheFirstVisitOn) {
     std::vector<int> visits;
     Lines sounds;
   };
-  const Lines boat{"sounds/move_by_boat.wav"}, train{"sounds/move_by_train.wav"};
+  const audio::SoundCatalog clips;
+  const Lines boat{clips.moveByBoat}, train{clips.moveByTrain};
   const std::vector<Case> cases = {
       {"a first visit to a harbour", {kCirebon}, boat},
       {"a first visit inland", {kBandung}, train},
@@ -188,7 +191,7 @@ TEST_F(BoardRoomTest, EachColourHasOneHospitalThatMovesToTheLatestBuild) {
     EXPECT_EQ(panel.hospitalLocation[3], panel.allCity[kBandaAceh]);
     const auto& history = peer->App().GetEffectsPlayer().History();
     EXPECT_EQ(std::count_if(history.begin(), history.end(),
-                            [](const auto& e) { return e.clip == "sounds/building_hospital.wav"; }),
+                            [](const auto& e) { return e.clip == audio::SoundCatalog{}.buildingHospital; }),
               3);
   }
 }
