@@ -108,6 +108,7 @@
 //                                         (YellowMinusButton, YellowPlusButton, …)
 //       CityPanelPawns
 //         CityPanelPawn0 … 6            playerAvailable by role number
+//         MarkPresenceButton            marks the roster's own player here, on this device only
 //       CityPanelActions
 //         VisitCityButton               moves the pawn of the player whose turn it is here
 //         HospitalButton                builds this colour's hospital here
@@ -643,10 +644,12 @@ void BuildCityPanel(platform::Scene& scene, const BoardConfig* board, Board& bui
     if (board && static_cast<size_t>(role) < board->roles.size()) picture = board->roles[role].pawnPicture;
     panel.playerAvailable.push_back(&AddImage(pawns, "CityPanelPawn" + std::to_string(role), picture, false));
   }
+  // Marks the roster's own player here on this device only, as a note to oneself.
+  AddButton(pawns, "MarkPresenceButton", "Tandai saya di sini", [&panel] { panel._OnClickVisitCity(); });
   SceneObject& actions = Object(shown, "CityPanelActions");
   panel.pawnOrderBase = kPawnOrder;
   panel.visitCityButton = &AddButton(actions, "VisitCityButton", "Kunjungi", [&panel] { panel._OnVisitCity(); });
-  AddButton(actions, "HospitalButton", "Bangun rumah sakit", [&panel] { panel._OnHospital(); });
+  AddButton(actions, "HospitalButton", "Rumah sakit", [&panel] { panel._OnHospital(); });
   AddButton(actions, "CityPanelSoundButton", "Suara", [&panel] { panel._OnButtonOpenMusicSetting(); });
   AddButton(actions, "CityPanelCloseButton", "Tutup", [&panel] {
     panel._OnClickClosePanel();
