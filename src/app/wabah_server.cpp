@@ -50,6 +50,9 @@ int main(int argc, char** argv) {
   app.add_option("--static-dir", settings.staticDir,
                  "Folder of the web client's files; when missing, file requests answer 404")
       ->capture_default_str();
+  app.add_option("--tls-cert", settings.tlsCertificate,
+                 "Certificate chain (PEM); with --tls-key the port speaks HTTPS and WSS only");
+  app.add_option("--tls-key", settings.tlsKey, "Private key (PEM) of the certificate");
   app.add_option("--region", settings.region, "Region name told to every client")->capture_default_str();
   app.add_option("--threads", settings.threads, "Threads, and room-service shards spread over them")
       ->capture_default_str()

@@ -17,6 +17,7 @@
 #include "server/front/front_metrics.h"
 #include "server/front/server_front.h"
 #include "server/front/static_files.h"
+#include "server/front/tls_channel.h"
 
 namespace wabah::server {
 
@@ -32,6 +33,9 @@ class FrontContext {
   const ServerFrontSettings& Settings() const { return settings_; }
   FrontMetrics& Metrics() { return metrics_; }
   const StaticFiles& Files() const { return files_; }
+  // The certificate new connections speak TLS with; none for plain connections.
+  const TlsContext* Tls() const { return tls_.get(); }
+  void SetTls(std::unique_ptr<TlsContext> tls) { tls_ = std::move(tls); }
 
   // Thread i runs loop i, and shard i lives on it.
   size_t ThreadCount() const { return loops_.size(); }
@@ -57,6 +61,7 @@ class FrontContext {
   ServerFrontSettings settings_;
   FrontMetrics metrics_;
   StaticFiles files_;
+  std::unique_ptr<TlsContext> tls_;
   std::shared_ptr<KeptBytes> kept_;
   std::mutex admitted_;
   std::unordered_map<std::string, size_t> connectionsByAddress_;

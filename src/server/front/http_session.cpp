@@ -89,7 +89,7 @@ std::string_view PathOf(std::string_view target) {
 }  // namespace
 
 HttpSession::HttpSession(FrontContext& front, LoopSocket socket, ShardIndex thread, std::shared_ptr<void> slot)
-    : front_(front), thread_(thread), stream_(std::move(socket)), slot_(std::move(slot)) {}
+    : front_(front), thread_(thread), stream_(std::move(socket), front.Tls()), slot_(std::move(slot)) {}
 
 void HttpSession::Run() {
   asio::post(stream_.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
@@ -222,7 +222,8 @@ void HttpSession::HandOver() {
   const auto data = buffer_.cdata();
   const std::string alreadyRead(static_cast<const char*>(data.data()), data.size());
   const ConnectionId id = front_.NextConnectionId();
-  auto session = std::make_shared<WebSocketSession>(front_, stream_.release_socket(), id, thread_, std::move(slot_));
+  auto session = std::make_shared<WebSocketSession>(front_, stream_.release_socket(), id, thread_, std::move(slot_),
+                                                    stream_.ReleaseTls());
   session->Start(alreadyRead);
 }
 

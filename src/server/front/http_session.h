@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "server/front/front_context.h"
+#include "server/front/front_stream.h"
 
 namespace wabah::server {
 
@@ -38,7 +39,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
   FrontContext& front_;
   const ShardIndex thread_;
-  boost::beast::basic_stream<boost::asio::ip::tcp, LoopExecutor> stream_;
+  FrontStream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::shared_ptr<void> response_;  // the response being written

@@ -57,6 +57,16 @@ ServerFront::ServerFront(ServerFrontSettings settings) : impl_(std::make_unique<
 ServerFront::~ServerFront() = default;
 
 bool ServerFront::Listen(std::string& error) {
+  const auto& settings = impl_->settings;
+  if (!settings.tlsCertificate.empty() || !settings.tlsKey.empty()) {
+    if (settings.tlsCertificate.empty() || settings.tlsKey.empty()) {
+      error = "TLS needs both a certificate and a key";
+      return false;
+    }
+    auto tls = TlsContext::Load(settings.tlsCertificate, settings.tlsKey, error);
+    if (!tls) return false;
+    impl_->front.SetTls(std::move(tls));
+  }
   return impl_->listener->Open(impl_->settings.bindAddress, impl_->settings.port, error);
 }
 

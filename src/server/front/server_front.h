@@ -16,6 +16,9 @@ struct ServerFrontSettings {
   std::string bindAddress = "0.0.0.0";
   uint16_t port = 8080;  // 0: the system picks a free port
   std::string staticDir;
+  // PEM files; with both set, HTTP and WebSocket on the port speak TLS only (HTTPS and WSS).
+  std::string tlsCertificate;
+  std::string tlsKey;
   std::string region = "local";
   unsigned threads = 1;  // also the number of core shards
   std::chrono::milliseconds idleTimeout{15000};

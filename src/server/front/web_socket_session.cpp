@@ -41,7 +41,7 @@ size_t SkippedLimit(size_t frameLimit) {
 }  // namespace
 
 WebSocketSession::WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex loop,
-                                   std::shared_ptr<void> slot)
+                                   std::shared_ptr<void> slot, std::unique_ptr<TlsChannel> tls)
     : front_(front),
       socket_(std::move(socket)),
       id_(id),
@@ -49,7 +49,8 @@ WebSocketSession::WebSocketSession(FrontContext& front, LoopSocket socket, Conne
       slot_(std::move(slot)),
       byteRate_(front.Settings().limits.bytesPerSecond, front.Settings().limits.byteBurst,
                 std::chrono::steady_clock::now()),
-      frames_(front.Settings().limits.maxFrameBytes, SkippedLimit(front.Settings().limits.maxFrameBytes)) {
+      frames_(front.Settings().limits.maxFrameBytes, SkippedLimit(front.Settings().limits.maxFrameBytes)),
+      tls_(std::move(tls)) {
   boost::system::error_code error;
   remote_ = socket_->remote_endpoint(error);
   socket_->non_blocking(true, error);
@@ -72,6 +73,8 @@ void WebSocketSession::Start(std::string_view alreadyRead) {
   Shard().Attach(shared_from_this());
   Shard().Core().Open(id_, std::chrono::steady_clock::now(), remote_.address().to_string());
   TakeBytes(alreadyRead);
+  // Records that came with the upgrade request are in the channel already.
+  if (tls_ && !TakeTls(Loop().ReadBuffer())) return Finish();
   HandleInput();
   if (readState_ == ReadState::Reading) ArmRead();
 }
@@ -99,7 +102,12 @@ void WebSocketSession::OnReadable(boost::system::error_code error) {
       return Finish();  // closed by the peer, or broken
     }
     Heard();
-    TakeBytes(std::string_view(buffer.data(), got));
+    if (tls_) {
+      tls_->Feed(std::string_view(buffer.data(), got));
+      if (!TakeTls(buffer)) return Finish();
+    } else {
+      TakeBytes(std::string_view(buffer.data(), got));
+    }
     HandleInput();
     if (readState_ != ReadState::Reading && readState_ != ReadState::Closing) return;
     // A read that did not fill the buffer took everything there was.
@@ -155,6 +163,26 @@ void WebSocketSession::TakeBytes(std::string_view bytes) {
     }
     return true;
   });
+}
+
+bool WebSocketSession::TakeTls(std::span<char> buffer) {
+  for (;;) {
+    size_t got = 0;
+    const auto result = tls_->Read(buffer.data(), buffer.size(), got);
+    if (result == TlsChannel::ReadResult::Data) {
+      TakeBytes(std::string_view(buffer.data(), got));
+      continue;
+    }
+    // What the channel answers on its own (alerts, session tickets) goes out with the output.
+    const size_t before = tlsOutput_.size();
+    tls_->TakeOutput(tlsOutput_);
+    if (tlsOutput_.size() > before) Book();
+    if (result == TlsChannel::ReadResult::NeedInput) return true;
+    if (result == TlsChannel::ReadResult::Failed)
+      spdlog::info("connection {} from {}: TLS failed: {}", id_, RemoteAddress(), tls_->Error());
+    EndsBecause(CloseReason::PeerClosed);
+    return false;
+  }
 }
 
 bool WebSocketSession::WithinByteRate(size_t bytes) {
@@ -288,7 +316,8 @@ void WebSocketSession::Arrive(int descriptor, ConnectionStatePtr state) {
 
 void WebSocketSession::Enqueue(std::string_view encodedMessages, CoreShard& shard) {
   if (readState_ != ReadState::Reading || writeState_ == WriteState::Shut) return;
-  const size_t queued = frame_.size() + (output_.size() - written_) + encodedMessages.size();
+  const size_t queued =
+      frame_.size() + (output_.size() - written_) + (tlsOutput_.size() - tlsWritten_) + encodedMessages.size();
   if (queued > front_.Settings().limits.sendQueueBytes) {
     writeState_ = WriteState::Shut;
     EndsBecause(CloseReason::SlowReader);
@@ -348,10 +377,23 @@ void WebSocketSession::WritePending() {
 void WebSocketSession::WriteOut() {
   if (writeState_ == WriteState::Shut || !socket_) return;
   Seal();
+  if (tls_ && written_ < output_.size()) {
+    // The frames become TLS records; what goes on the wire is their ciphertext.
+    if (!tls_->Write(std::string_view(output_).substr(written_))) {
+      writeState_ = WriteState::Shut;
+      if (readState_ == ReadState::Moving) return PostMove();
+      return FinishLater();
+    }
+    output_.clear();
+    written_ = 0;
+    tls_->TakeOutput(tlsOutput_);
+  }
+  std::string& wire = tls_ ? tlsOutput_ : output_;
+  size_t& wireWritten = tls_ ? tlsWritten_ : written_;
   boost::system::error_code error;
-  while (written_ < output_.size()) {
+  while (wireWritten < wire.size()) {
     const size_t sent =
-        socket_->write_some(asio::buffer(output_.data() + written_, output_.size() - written_), error);
+        socket_->write_some(asio::buffer(wire.data() + wireWritten, wire.size() - wireWritten), error);
     if (error == asio::error::would_block) {
       writeState_ = WriteState::Blocked;
       socket_->async_wait(tcp::socket::wait_write,
@@ -367,11 +409,11 @@ void WebSocketSession::WriteOut() {
       if (readState_ == ReadState::Moving) PostMove();
       return;
     }
-    written_ += sent;
+    wireWritten += sent;
   }
-  output_.clear();
-  written_ = 0;
-  ReleaseIfLarge(output_);
+  wire.clear();
+  wireWritten = 0;
+  ReleaseIfLarge(wire);
   writeState_ = WriteState::Idle;
   if (readState_ == ReadState::Stopped) return Finish();
   if (readState_ == ReadState::Moving) PostMove();
@@ -386,7 +428,8 @@ void WebSocketSession::NotifyWhenDrained() {
   if (writeState_ == WriteState::Shut) return;
   drainWanted_ = true;
   // Nothing is on its way out: the core may go on once the loop turns.
-  if (writeState_ == WriteState::Idle && frame_.empty() && written_ == output_.size()) {
+  if (writeState_ == WriteState::Idle && frame_.empty() && written_ == output_.size() &&
+      tlsWritten_ == tlsOutput_.size()) {
     drainWanted_ = false;
     asio::post(Loop().Executor(), [self = shared_from_this()] { self->Drained(); });
   }

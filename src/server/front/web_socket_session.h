@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "server/core/rate_limiter.h"
 #include "server/core/room_service_core.h"
 #include "server/front/front_context.h"
+#include "server/front/tls_channel.h"
 #include "server/front/web_socket_frames.h"
 
 namespace wabah::server {
@@ -33,7 +35,7 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   // `slot` is the connection's place under the limits of connections per address and in all,
   // held until the session is gone.
   WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex loop,
-                   std::shared_ptr<void> slot);
+                   std::shared_ptr<void> slot, std::unique_ptr<TlsChannel> tls = nullptr);
   ~WebSocketSession();
   WebSocketSession(const WebSocketSession&) = delete;
   WebSocketSession& operator=(const WebSocketSession&) = delete;
@@ -142,6 +144,14 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   std::vector<net::ClientMessage> decoded_;  // kept for its capacity
   ShardIndex moveTarget_ = 0;
   ConnectionStatePtr movingState_;
+
+  // With TLS: the connection's channel, and the ciphertext being written from `tlsWritten_` on
+  // (`output_` then only passes through).
+  std::unique_ptr<TlsChannel> tls_;
+  std::string tlsOutput_;
+  size_t tlsWritten_ = 0;
+  // Decrypts what the channel holds and takes the frames in it; false when the channel failed.
+  bool TakeTls(std::span<char> buffer);
 
   std::string frame_;   // encoded messages of the next frame, behind room for its header
   std::string output_;  // whole frames being written, from `written_` on
