@@ -841,7 +841,9 @@ Module.wabahWeb = (function () {
 
   // What tests and measurements read: frames run, board redraws and their cost (the latest few).
   const stats = { frames: 0, boardDraws: 0, boardDrawMs: [], boardObjectsDrawn: 0, elementWrites: 0,
-                  soundsStarted: [], soundsMissing: [], audioState: () => (audio ? audio.state : 'locked') };
+                  soundsStarted: [], soundsMissing: [], audioState: () => (audio ? audio.state : 'locked'),
+                  // The gain each player's sounds go through: music, effects.
+                  volumes: () => players.map((player) => (player.gain ? player.gain.gain.value : player.volume)) };
 
   function recordFrame(drewBoard, boardMs, drawn, elementWrites) {
     stats.frames++;

@@ -1,11 +1,12 @@
-// A game at one table against a real wabah-server: the facilitator on a laptop and three players
-// on a phone, a tablet and a tablet held upright come through the lobby into the game scene. The
-// facilitator presses Play and the clock runs everywhere; each player ends their turn in the
-// order the game gives, and every page follows whose turn it is; a waiting player's board takes
-// no taps, the facilitator and the player whose turn it is tap the same city on the board and put
-// a yellow cube on it at the same moment, the facilitator takes one off again, and every page
-// ends with the same counts, supplies and turn. The phone and the tablet save
-// screenshots of the board under build/artifacts/.
+// A game at one table against a real wabah-server: the facilitator on a laptop and four players
+// on two phones, a tablet and a tablet held upright come through the lobby into the game scene.
+// The facilitator presses Play and the clock runs everywhere; each player ends their turn in the
+// order the game gives, and every page follows whose turn it is in the same banner; a waiting
+// player's board takes no taps, the facilitator and the player whose turn it is tap the same city
+// on the board and put a yellow cube on it at the same moment, the facilitator takes one off
+// again, and every page ends with the same counts, supplies and turn; the facilitator gives the
+// turn to a chosen player and pauses the clock for everyone; every page has played the game's
+// music and effects. The phone and the tablet save screenshots of the board under build/artifacts/.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -26,6 +27,7 @@ const seats = [
   { nickname: 'Budi', device: 'phone', viewport: { width: 390, height: 844 }, touch: true },
   { nickname: 'Sari', device: 'tablet', viewport: { width: 1024, height: 768 }, touch: true },
   { nickname: 'Wulan', device: 'tablet upright', viewport: { width: 768, height: 1024 }, touch: true },
+  { nickname: 'Dewi', device: 'small phone', viewport: { width: 360, height: 640 }, touch: true },
 ];
 // On screen on every page at the camera's start, with no other city or pawn close to it.
 const cityName = 'Labuan Bajo';
@@ -77,7 +79,7 @@ async function untilShown(entry, pick, expected) {
   await until(async () => pick(await tableView(entry.page)), expected, `${entry.seat.device} (${entry.seat.nickname})`);
 }
 
-describe('a game at one table: facilitator and three players', () => {
+describe('a game at one table: facilitator and four players', () => {
   let server;
   let browser;
   let table;  // [{ seat, page, watch }]: the facilitator first, then the players in the order they joined
@@ -185,7 +187,7 @@ describe('a game at one table: facilitator and three players', () => {
     }
   }
 
-  test('each player ends their turn in turn: it passes 0, 1, 2, 0, 1 and every page follows', async () => {
+  test('each player ends their turn in turn: it passes 0, 1, 2, 3, 0 and every page follows', async () => {
     let turn = 0;
     await everyPageShowsTurn(turn);
     for (let ended = 0; ended < 4; ended++) {
@@ -289,8 +291,9 @@ describe('a game at one table: facilitator and three players', () => {
 
   // Every page has been tapped by now, which unlocks its audio: each plays the background music,
   // the effects of the ends of turn and of the cubes, and each player heard the music of their own
-  // turn. A clip with no sound of the page behind it fails the test as a console error.
-  test('every page plays the game\'s music and effects', async () => {
+  // turn. A clip with no sound of the page behind it fails the test as a console error. The sound
+  // panel's controls set what the page's players sound at.
+  test('every page plays the game\'s music and effects at the volumes of its sound panel', async () => {
     for (const [i, entry] of table.entries()) {
       const { started, missing } = await entry.page.evaluate(() => ({
         started: [...new Set(Module.wabahWeb.stats.soundsStarted)],
@@ -300,5 +303,16 @@ describe('a game at one table: facilitator and three players', () => {
       assert.deepEqual(expected.filter((clip) => !started.includes(clip)), [], `${entry.seat.device} played ${started}`);
       assert.deepEqual(missing, [], entry.seat.device);
     }
+    const phone = players()[0];
+    const volumes = () => phone.page.evaluate(() => Module.wabahWeb.stats.volumes());
+    await press(phone, 'SoundButton');
+    await press(phone, 'MuteMusicButton');
+    await until(volumes, [0, 1], 'music muted');
+    await press(phone, 'MuteSfxButton');
+    await press(phone, 'UnmuteMusicButton');
+    await until(volumes, [1, 0], 'effects muted, music back');
+    await press(phone, 'UnmuteSfxButton');
+    await press(phone, 'SoundPanelCloseButton');
+    await until(volumes, [1, 1], 'both back');
   });
 });
