@@ -146,29 +146,49 @@ Module.wabahPage = (function () {
 
   // ---- the page's comings and goings ----
 
-  // The page's last return, for tests and measurements: what brought it back, when (page time),
-  // and when the game was then back in its room with everything it had missed.
-  const lastReturn = { why: null, at: null, backInRoomAt: null };
+  // The page's last return, for tests and measurements: what took it away and when, what brought
+  // it back and when (page time), and when the game was then back in its room with everything it
+  // had missed.
+  const lastReturn = { awayWhy: null, awayAt: null, why: null, at: null, backInRoomAt: null };
+  let away = null;
+  function gone(why) {
+    if (!away) away = { why, at: performance.now() };
+  }
   function back(why) {
-    lastReturn.why = why;
-    lastReturn.at = performance.now();
-    lastReturn.backInRoomAt = null;
+    // One return often brings several events (resume, then visibilitychange): the first one
+    // after going away starts the record.
+    const pending = lastReturn.at !== null && lastReturn.backInRoomAt === null;
+    if (away || !pending) {
+      lastReturn.awayWhy = away ? away.why : null;
+      lastReturn.awayAt = away ? away.at : null;
+      lastReturn.why = why;
+      lastReturn.at = performance.now();
+      lastReturn.backInRoomAt = null;
+    }
+    away = null;
     const target = Module.wabahPageBack;
-    if (typeof target === 'function') target(why, lastReturn.at);
+    if (typeof target === 'function') target(why, performance.now());
   }
   function backInRoom() {
     if (lastReturn.at !== null && lastReturn.backInRoomAt === null) lastReturn.backInRoomAt = performance.now();
   }
 
+  // Going away needs nothing of the game: the seat is kept at every change, and the connection
+  // is tested on the return. It is only noted.
   document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'visible') back('visibilitychange');
+    if (document.visibilityState === 'visible') back('visibilitychange'); else gone('hidden');
   });
   // A page restored from the back-forward cache; a page loaded afresh starts its game anyway.
   window.addEventListener('pageshow', (event) => {
     if (event.persisted) back('pageshow');
   });
+  window.addEventListener('pagehide', (event) => {
+    if (event.persisted) gone('pagehide');
+  });
   window.addEventListener('online', () => back('online'));
+  window.addEventListener('offline', () => gone('offline'));
   document.addEventListener('resume', () => back('resume'));
+  document.addEventListener('freeze', () => gone('freeze'));
 
   // ---- the tests' hook ----
 

@@ -153,7 +153,8 @@ describe('seats that survive a reload, a closed tab and a page that was away', (
     await untilBackWithTable(away.page, JSON.stringify(paused), 10000);
     // The page's own times: from the moment it was shown to the moment it was back in its room
     // with everything it had missed.
-    const { at, backInRoomAt } = await away.page.evaluate(() => Module.wabahDebug.lastReturn());
+    const { awayWhy, at, backInRoomAt } = await away.page.evaluate(() => Module.wabahDebug.lastReturn());
+    assert.equal(awayWhy, 'hidden');
     assert.ok(backInRoomAt !== null, 'the page never caught up after its return');
     assert.ok(backInRoomAt - at <= backWithin,
               `back in the room ${Math.round(backInRoomAt - at)} ms after being shown, more than ${backWithin} ms`);
