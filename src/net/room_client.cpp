@@ -364,6 +364,7 @@ void RoomClient::Send(NetIdentity& identity, const std::string& name, ActionTarg
       break;
     case ActionTarget::OthersBuffered:
     case ActionTarget::AllViaServer:
+    case ActionTarget::AllViaServerBuffered:
       break;
   }
   // The handler above may have left the room or dropped the connection.
