@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/sound_manager.h"
@@ -88,6 +89,50 @@ TEST_F(GameSceneTest, EveryCityOfTheBoardIsAnObjectNamedAfterItInBoardOrder) {
     }
     EXPECT_EQ(city.ccp, &Panel());
   }
+}
+
+// At the widest zoom the whole archipelago is on screen whatever the screen: phones, tablets,
+// laptops and a large screen, upright and on their side. A city tap brings the camera to the city
+// and closing the panel takes it back to the view it had.
+TEST_F(GameSceneTest, TheWidestZoomShowsEveryCityOnEveryScreenAndClosingACityReturnsTheView) {
+  platform::Camera& camera = *All<platform::Camera>().at(0);
+  auto& gestures = *All<input::GestureDetector>().at(0);
+  const struct {
+    int width, height;
+  } screens[] = {{360, 640}, {390, 844}, {768, 1024}, {1024, 768}, {1280, 720}, {1920, 1080}};
+  camera.SetOrthographicSize(gestures.maxZoom);
+  for (const auto& screen : screens) {
+    for (const auto [width, height] : {std::pair{screen.width, screen.height}, std::pair{screen.height, screen.width}}) {
+      app.GetWindow().SetActualSize(width, height);
+      for (board::CityAttribute* city : Panel().allCity) {
+        const platform::Vector2 at = camera.WorldToScreen(city->Object().Position());
+        EXPECT_TRUE(at.x >= 0 && at.x <= width && at.y >= 0 && at.y <= height)
+            << city->cityName << " at (" << at.x << ", " << at.y << ") on " << width << "x" << height;
+      }
+    }
+  }
+
+  app.GetWindow().SetActualSize(390, 844);
+  app.Frame(0.016f);
+  const platform::Vector3 before = camera.Position();
+  const float sizeBefore = camera.OrthographicSize();
+  board::CityAttribute& city = *Panel().allCity.at(20);
+  const platform::Vector2 at = camera.WorldToScreen(city.Object().Position());
+  platform::Input& input = app.GetInput();
+  input.PointerMove(at);
+  input.PointerDown(at);
+  app.Frame(0);
+  input.PointerUp(at);
+  app.Frame(0);
+  ASSERT_TRUE(Panel().panel->IsActive()) << "the tap did not open " << city.cityName;
+  EXPECT_EQ(camera.Position().x, city.Object().Position().x);
+  EXPECT_LT(camera.OrthographicSize(), sizeBefore);
+  SceneObject* close = app.GetScene().Find("CityPanelCloseButton");
+  ASSERT_NE(close, nullptr);
+  close->GetComponent<platform::Button>()->Click();
+  EXPECT_EQ(camera.OrthographicSize(), sizeBefore);
+  EXPECT_EQ(camera.Position().x, before.x);
+  EXPECT_EQ(camera.Position().y, before.y);
 }
 
 TEST_F(GameSceneTest, TheStartingHospitalsStandInTheirCitiesAndThePanelKeepsPicturesByColourIndex) {
