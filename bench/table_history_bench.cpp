@@ -93,22 +93,28 @@ void TableHistoryReplayBytes(benchmark::State& state) {
   ServiceLimits limits;
   limits.messagesPerSecond = 1000000;
   limits.messageBurst = 1000000;
-  RoomServiceCore core({.limits = limits}, directory, output);
+  RoomServiceCore core(CoreSettings{.limits = limits, .keptBytes = nullptr}, directory, output);
   ConnectionId next = 1;
   PlayRooms(core, 1, now, next);
   size_t bytes = 0;
+  bool seated = false;
   for (auto _ : state) {
+    // One late player on a fresh page each time: the same seat, everything kept replayed.
     const ConnectionId fresh = next++;
     output.Watch(fresh);
     core.Open(fresh, now);
-    core.Receive(fresh, net::Hello{net::kProtocolVersion, "bench-user-key-" + std::to_string(fresh), "Late"},
-                 now);
-    core.Receive(fresh, net::JoinRoom{"table0"}, now);
+    core.Receive(fresh, net::Hello{net::kProtocolVersion, "bench-late-player-key", "Late"}, now);
+    if (seated) {
+      core.Receive(fresh, net::RejoinRoom{"table0", std::nullopt}, now);
+    } else {
+      core.Receive(fresh, net::JoinRoom{"table0"}, now);
+      seated = true;
+    }
     std::string frame;
     for (const auto& message : output.received) net::AppendMessage(frame, message);
     bytes = frame.size();
     benchmark::DoNotOptimize(frame.data());
-    core.Receive(fresh, net::LeaveRoom{}, now);
+    core.Drop(fresh, now);
   }
   state.counters["replay_bytes"] = static_cast<double>(bytes);
   state.counters["history_bytes_per_room"] = static_cast<double>(core.Stats().tableHistoryBytes);
@@ -126,7 +132,7 @@ void TableHistoryServerMemoryPerRoom(benchmark::State& state) {
     ServiceLimits limits;
     limits.messagesPerSecond = 1000000;
     limits.messageBurst = 1000000;
-    auto core = std::make_unique<RoomServiceCore>(CoreSettings{.limits = limits}, directory, output);
+    auto core = std::make_unique<RoomServiceCore>(CoreSettings{.limits = limits, .keptBytes = nullptr}, directory, output);
     ConnectionId next = 1;
     PlayRooms(*core, 1, now, next);  // warm the allocator
     const size_t before = HeapInUse();
