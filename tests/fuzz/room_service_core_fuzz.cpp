@@ -196,7 +196,11 @@ struct Harness {
     int shard = 0;
   };
 
+  // As the front does: once the core closed a connection, nothing more of it reaches the core.
+  bool Closed(const Slot& slot) const { return output.closed.contains(slot.id); }
+
   void Receive(Slot& slot, const net::ClientMessage& message) {
+    if (Closed(slot)) return;
     for (int hops = 0; hops <= kShards; ++hops) {
       const auto result = cores[slot.shard]->Receive(slot.id, message, now);
       if (result.kind != server::ReceiveResult::Kind::Routed) return;
@@ -217,8 +221,9 @@ struct Harness {
     uint64_t rooms = 0;
     for (auto& core : cores) rooms += core->Stats().rooms;
     if (rooms > SmallLimits().maxRooms) Fail("more rooms than the server's limit", 0);
-    // Every kept item but the small mark of objects gone went through the budget.
-    if (kept->Held() > SmallLimits().maxKeptBytes + 2000) Fail("more kept than the memory budget", 0);
+    // The mark of objects gone is taken outside the budget, but it is smaller than the creation
+    // it replaces, so nothing passes the budget.
+    if (kept->Held() > SmallLimits().maxKeptBytes) Fail("more kept than the memory budget", 0);
   }
 
   server::LocalRoomDirectory directory;
@@ -256,6 +261,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (auto& core : h.cores) core->Tick(h.now);
         break;
       case 2:
+        // The socket took what was written: the core may go on with a replay.
         if (h.output.awaitingDrain.erase(slot.id)) h.cores[slot.shard]->Drained(slot.id, h.now);
         break;
       case 3: {
@@ -263,7 +269,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<net::ClientMessage> decoded;
         const auto error = net::DecodeClientFrame(input.ConsumeRandomLengthString(64), decoded);
         for (const auto& message : decoded) h.Receive(slot, message);
-        if (error) h.cores[slot.shard]->RefuseFrame(slot.id, error->code, error->reason);
+        if (error && !h.Closed(slot)) h.cores[slot.shard]->RefuseFrame(slot.id, error->code, error->reason);
         break;
       }
       default:
