@@ -98,13 +98,13 @@ std::optional<std::string> ServerProbe::Get() const {
   return response;
 }
 
-std::optional<uint64_t> ServerProbe::ResidentBytes() const {
+std::optional<uint64_t> ServerProbe::Sample(std::string_view name) const {
   const auto page = Get();
   if (!page) return std::nullopt;
-  constexpr std::string_view kName = "\nprocess_resident_memory_bytes ";
-  const size_t at = page->find(kName);
+  const std::string line = "\n" + std::string(name) + " ";
+  const size_t at = page->find(line);
   if (at == std::string::npos) return std::nullopt;
-  const char* begin = page->data() + at + kName.size();
+  const char* begin = page->data() + at + line.size();
   double value = 0;  // Prometheus values are floating-point numbers
   const auto [end, error] = std::from_chars(begin, page->data() + page->size(), value);
   if (error != std::errc{} || end == begin || value < 0) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace wabah::load {
 
@@ -26,7 +27,9 @@ class ServerProbe {
   ServerProbe(LoopbackAddress metrics, pid_t serverPid);
 
   // process_resident_memory_bytes from the metrics page; empty when it cannot be read.
-  std::optional<uint64_t> ResidentBytes() const;
+  std::optional<uint64_t> ResidentBytes() const { return Sample("process_resident_memory_bytes"); }
+  // Any sample of the metrics page, by its name (labels included).
+  std::optional<uint64_t> Sample(std::string_view name) const;
   // User plus system time of the server process, in clock ticks; empty without a process id.
   std::optional<uint64_t> CpuTicks() const;
   static long TicksPerSecond();

@@ -126,7 +126,10 @@ TEST_F(AbusedRoomService, MemoryParkedInLogsByClientsWhoLeftStaysWithinTheServer
   EXPECT_LE(Sample(metrics, "wabah_kept_bytes"), kBudget);
   EXPECT_GT(Sample(metrics, "wabah_kept_bytes"), kBudget * 0.9) << "the budget is used, not wasted";
   EXPECT_EQ(Sample(metrics, "wabah_kept_bytes_budget"), kBudget);
+#ifndef __SANITIZE_ADDRESS__
+  // AddressSanitizer keeps freed memory in quarantine: there the resident size tells nothing.
   EXPECT_LT(Sample(metrics, "process_resident_memory_bytes") - residentBefore, 3 * kBudget);
+#endif
 }
 
 TEST_F(AbusedRoomService, AJoinerReceivesALogFourTimesItsSendQueueAndThenLiveTraffic) {
@@ -173,7 +176,9 @@ TEST_F(AbusedRoomService, OptionChangesComeOnlyFromTheMasterAndCarryOnlyWhatChan
   for (int i = 0; i < 50; ++i) member->Send(net::SetRoomOptions{.properties = {{"k", std::to_string(i)}}});
   ASSERT_TRUE(member->PumpUntil([&] { return member->CountOf<net::Refused>() == 50; }));
   for (const auto& message : member->Received()) {
-    if (const auto* refused = std::get_if<net::Refused>(&message)) EXPECT_EQ(refused->code, ErrorCode::NotMaster);
+    if (const auto* refused = std::get_if<net::Refused>(&message)) {
+      EXPECT_EQ(refused->code, ErrorCode::NotMaster);
+    }
   }
 
   // The master's changes reach every member as what changed, not as all the options.
@@ -243,7 +248,7 @@ TEST_F(AbusedRoomService, EveryRefusalCloseAndDropIsCountedInMetricsByReason) {
   RawWebSocket announced;
   ASSERT_TRUE(announced.Open(port, 1 << 16));
   std::string header = {'\x82', static_cast<char>(0x80 | 127)};
-  for (int shift = 56; shift >= 0; shift -= 8) header.push_back(static_cast<char>(((5u << 20) >> shift) & 0xff));
+  for (int shift = 56; shift >= 0; shift -= 8) header.push_back(static_cast<char>(((uint64_t{5} << 20) >> shift) & 0xff));
   header.append(4, '\0');
   ASSERT_TRUE(announced.SendRaw(header));
   EXPECT_TRUE(announced.WaitClosed(2000));
