@@ -82,7 +82,7 @@ function layoutProblems() {
 describe('the interface at every screen size', () => {
   let server;
   let browser;
-  let table;  // the facilitator, a phone and a tablet
+  let table;  // the facilitator, a phone, a tablet and three more players
 
   before(async () => {
     server = await startServer();
@@ -91,6 +91,8 @@ describe('the interface at every screen size', () => {
       { nickname: 'Rani', device: 'laptop', viewport: screenshotSizes.laptop },
       { nickname: 'Budi Santoso', device: 'phone', viewport: screenshotSizes.phone, touch: true },
       { nickname: 'Sari', device: 'tablet', viewport: screenshotSizes.tablet, touch: true },
+      // A full room: the roster and the drawers at their longest.
+      ...['Wulan', 'Dewi Lestari', 'Eko'].map((nickname) => ({ nickname, device: nickname, viewport: screenshotSizes.phone })),
     ]);
   });
 
