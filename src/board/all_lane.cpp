@@ -33,7 +33,7 @@ void AllLane::ToggleLane(int idLane) {
   LaneAttribute* lane = LaneOf(idLane, "ToggleLane");
   if (!lane) return;
   activeLane = lane;
-  if (laneNamePanel) laneNamePanel->SetText(lane->Object().Name());
+  if (laneNamePanel) laneNamePanel->SetText(lane->laneName);
   if (railActive) railActive->SetActive(lane->isLaneActive);
   if (panel) panel->SetActive(true);
   if (gd) gd->isPanelOpen = true;
@@ -42,7 +42,10 @@ void AllLane::ToggleLane(int idLane) {
 void AllLane::_OnCloseLanePanel() {
   if (panel) panel->SetActive(false);
   if (gd) gd->isPanelOpen = false;
+  view_.Return(mainCamera);
 }
+
+void AllLane::RememberView(const platform::Camera& camera) { view_.Remember(camera, panel && panel->IsActive()); }
 
 void AllLane::SendLane(const char* action) {
   net::RoomClient* room = net::FindRoomClient(GetApp());

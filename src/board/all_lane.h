@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/view_memory.h"
 #include "platform/component.h"
 
 namespace wabah::platform {
+class Camera;
 class SceneObject;
 class Text;
 }  // namespace wabah::platform
@@ -48,10 +50,14 @@ class AllLane : public platform::Component {
   net::NetIdentity* pv = nullptr;
   input::GestureDetector* gd = nullptr;
   platform::SceneObject* panel = nullptr;
+  platform::Camera* mainCamera = nullptr;
 
   // The tap on lane `idLane`: the panel shows it and opens.
   void ToggleLane(int idLane);
+  // Hides the panel and returns the camera to the view the lane tap left.
   void _OnCloseLanePanel();
+  // The view before a lane tap focused the camera (see ViewMemory).
+  void RememberView(const platform::Camera& camera);
   // Send only what can happen: a build of an unbuilt lane with a rail piece in the supply, a
   // take-down of a built one. The sender's indicator changes at once.
   void _OnButtonBuildLane();
@@ -71,6 +77,8 @@ class AllLane : public platform::Component {
   void TakeDown(LaneAttribute& lane);
   void ShowSupply();
   void SendLane(const char* action);
+
+  ViewMemory view_;
 };
 
 }  // namespace wabah::board

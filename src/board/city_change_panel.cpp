@@ -121,20 +121,9 @@ void CityChangePanel::_OnClickClosePanel() {
   if (gd) gd->isPanelOpen = false;
 }
 
-void CityChangePanel::RememberView(const platform::Camera& camera) {
-  // Taps on further cities while the panel is open keep the view from before the first one.
-  if (panel && panel->IsActive() && rememberedView_) return;
-  rememberedView_ = View{camera.OrthographicSize(), camera.Position()};
-}
+void CityChangePanel::RememberView(const platform::Camera& camera) { view_.Remember(camera, panel && panel->IsActive()); }
 
-void CityChangePanel::ReturnToRememberedView() {
-  if (!rememberedView_) return;
-  if (mainCamera) {
-    mainCamera->SetOrthographicSize(rememberedView_->size);
-    mainCamera->SetPosition(rememberedView_->position);
-  }
-  rememberedView_.reset();
-}
+void CityChangePanel::ReturnToRememberedView() { view_.Return(mainCamera); }
 
 void CityChangePanel::_OnButtonOpenMusicSetting() {
   if (sm) sm->OpenPanelWhole();

@@ -8,6 +8,7 @@
 
 #include "board/city_attribute.h"
 #include "board/turn_link.h"
+#include "board/view_memory.h"
 #include "platform/component.h"
 #include "platform/vector3.h"
 #include "players/city_panel_link.h"
@@ -194,11 +195,7 @@ class CityChangePanel : public platform::Component, public players::CityPanelLin
   // The role number of turn index `turn` in the room controller's order, when there is one.
   std::optional<int> RoleOfTurn(int turn) const;
 
-  struct View {
-    float size = 0;
-    platform::Vector3 position;
-  };
-  std::optional<View> rememberedView_;
+  ViewMemory view_;
 };
 
 }  // namespace wabah::board

@@ -24,6 +24,7 @@ void LaneAttribute::Awake() {
 
 void LaneAttribute::OnTap() {
   if (!al || !input::BoardTapGate(al->gd)) return;
+  if (mainCamera) al->RememberView(*mainCamera);
   al->ToggleLane(id);
   if (cityChangePanel) cityChangePanel->SetActive(false);
   if (regionChangePanel) regionChangePanel->SetActive(false);

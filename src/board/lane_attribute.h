@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/component.h"
 
 namespace wabah::platform {
@@ -19,6 +21,8 @@ class LaneAttribute : public platform::Component {
   static constexpr float kUnbuiltOpacity = 0.2f;
 
   bool isLaneActive = false;
+  // What the lane panel calls it ("Jalur Semarang – Surabaya").
+  std::string laneName;
   AllLane* al = nullptr;
   // The index in the panel's ListEveryLane, set by the panel at start-up; -1 until then.
   int id = -1;

@@ -27,6 +27,7 @@ void RegionAttribute::Awake() {
 
 void RegionAttribute::OnTap() {
   if (!rcp || !input::BoardTapGate(rcp->gd)) return;
+  if (mainCamera) rcp->RememberView(*mainCamera);
   rcp->_OnOpenRegionChangePanel();
   if (cityChangePanel) cityChangePanel->SetActive(false);
   if (laneChangePanel) laneChangePanel->SetActive(false);

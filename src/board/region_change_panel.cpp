@@ -41,6 +41,11 @@ void RegionChangePanel::_OnOpenRegionChangePanel() {
 void RegionChangePanel::_OnCloseRegionChangePanel() {
   if (panel) panel->SetActive(false);
   if (gd) gd->isPanelOpen = false;
+  view_.Return(mainCamera);
+}
+
+void RegionChangePanel::RememberView(const platform::Camera& camera) {
+  view_.Remember(camera, panel && panel->IsActive());
 }
 
 void RegionChangePanel::ShowRegion(RegionAttribute& region) {

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "board/view_memory.h"
 #include "platform/component.h"
 #include "platform/vector3.h"
 
 namespace wabah::platform {
+class Camera;
 class Image;
 class SceneObject;
 class Text;
@@ -63,9 +65,13 @@ class RegionChangePanel : public platform::Component {
   std::vector<RegionAttribute*> allregion;
   input::GestureDetector* gd = nullptr;
   platform::SceneObject* panel = nullptr;
+  platform::Camera* mainCamera = nullptr;
 
   void _OnOpenRegionChangePanel();
+  // Hides the panel and returns the camera to the view the region tap left.
   void _OnCloseRegionChangePanel();
+  // The view before a region tap focused the camera (see ViewMemory).
+  void RememberView(const platform::Camera& camera);
   // The tap on `region`: the panel shows it.
   void ShowRegion(RegionAttribute& region);
 
@@ -92,6 +98,8 @@ class RegionChangePanel : public platform::Component {
   template <class... Args>
   void SendAction(const char* action, Args... args);
   void ShowSupply();
+
+  ViewMemory view_;
 };
 
 }  // namespace wabah::board

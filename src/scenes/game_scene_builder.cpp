@@ -54,6 +54,14 @@
 //       Hover                           hoverName, with the entries Yellow, Blue, Black, Red,
 //                                         each with its Count
 //       Spot0 … Spot5                   playerSpots by turn index
+//   Regions                             the regions in allregion order, each named by its name, with
+//                                         its border (Outline) and a tap area on its marker
+//     <region>
+//       PurifyWater                     the water-purification marker, with Name and WaterCount
+//       PreventionTokenSpot
+//   PreventionToken                     the one prevention token, at rest until a region holds it
+//   Lanes                               the lanes in ListEveryLane order
+//     Lane <cityA> - <cityB>            LaneAttribute, the rail picture turned along the lane
 //   PawnFigures
 //     PawnFigure<Template>              the roster's playerNumber by role number (PawnFigureNurse, …);
 //                                         the roles in play stand on the starting city
@@ -113,6 +121,15 @@
 //         VisitCityButton               moves the pawn of the player whose turn it is here
 //         HospitalButton                builds this colour's hospital here
 //         CityPanelSoundButton, CityPanelCloseButton
+//   RegionChangePanel                   RegionChangePanel, view kRegionChangePanelView; always active
+//     RegionPanel                       the panel that opens on a tapped region
+//       RegionPanelName, RegionWaterLabel, RegionWaterCount
+//       RegionWaterControls             RemoveWaterButton, AddWaterButton
+//       RegionPreventionToken           shown while the shown region holds the token
+//       AddPreventionTokenButton, RemovePreventionTokenButton, RegionPanelCloseButton
+//   AllLane                             AllLane, view kAllLaneView; always active
+//     LanePanel                         the panel that opens on a tapped lane
+//       LanePanelName, RailActive, BuildLaneButton, DestroyLaneButton, LanePanelCloseButton
 //   SoundManager                        SoundManager, SettingController
 //     SoundPanel                        panelWhole
 //       SoundPanelTitle
@@ -543,6 +560,7 @@ void BuildLanes(platform::Scene& scene, const BoardConfig& board, Board& built) 
     tap.SetOrder(kLaneOrder);
     auto& lane = object.AddComponent<board::LaneAttribute>();
     lane.al = &all;
+    lane.laneName = "Jalur " + a + " \u2013 " + b;
     lane.picture = &picture;
     lane.mainCamera = built.camera;
     lane.cityChangePanel = built.panel ? built.panel->panel : nullptr;
@@ -560,14 +578,16 @@ void BuildRegionPanel(platform::Scene& scene, const BoardConfig* board, Board& b
   auto& panel = object.AddComponent<board::RegionChangePanel>();
   built.regions = &panel;
   panel.pa = built.roster;
+  panel.mainCamera = built.camera;
   panel.gd = built.gestures;
   SceneObject& shown = Object(object, "RegionPanel", false);
   panel.panel = &shown;
   panel.regionNamePanel = &AddText(shown, "RegionPanelName");
   AddText(shown, "RegionWaterLabel", "Penjernih air di wilayah ini");
   panel.waterPurifyQtyUI = &AddText(shown, "RegionWaterCount", "0");
-  AddButton(shown, "AddWaterButton", "+", [&panel] { panel._OnAddWaterPurify(); });
-  AddButton(shown, "RemoveWaterButton", "−", [&panel] { panel._OnRemoveWaterPurify(); });
+  SceneObject& water = Object(shown, "RegionWaterControls");
+  AddButton(water, "RemoveWaterButton", "−", [&panel] { panel._OnRemoveWaterPurify(); });
+  AddButton(water, "AddWaterButton", "+", [&panel] { panel._OnAddWaterPurify(); });
   panel.preventionTokenUI =
       &AddImage(shown, "RegionPreventionToken", board ? board->preventionToken.picture : std::string(), false);
   AddButton(shown, "AddPreventionTokenButton", "Pasang token pencegahan", [&panel] { panel._OnAddPreventionToken(); });
@@ -582,6 +602,7 @@ void BuildLanePanel(platform::Scene& scene, Board& built) {
   auto& all = object.AddComponent<board::AllLane>();
   built.lanes = &all;
   all.pa = built.roster;
+  all.mainCamera = built.camera;
   all.gd = built.gestures;
   SceneObject& shown = Object(object, "LanePanel", false);
   all.panel = &shown;

@@ -5,7 +5,7 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { byName, waitForGame, watchPage } from './support.mjs';
+import { byName, waitForGame, waitFrames, watchPage } from './support.mjs';
 
 export const gameScene = '1';
 
@@ -16,14 +16,36 @@ export const board = JSON.parse(readFileSync(path.join(repository, 'data', 'boar
 // and latitude, through the camera's start position and size over the page's viewport (a screen
 // narrower than the map keeps the map's width in view).
 const mapAspect = board.map.width / board.map.height;
-export function cityOnScreen(name, viewport) {
+export function cityOnScreen(name, viewport, cameraSize = board.camera.startSize) {
   const city = board.cities.find((c) => c.cityName === name);
+  return lonLatOnScreen(city.lonLat, viewport, cameraSize);
+}
+
+// The same for any place given by its longitude and latitude, with the camera at its start
+// position and the size given.
+export function lonLatOnScreen([longitude, latitude], viewport, cameraSize = board.camera.startSize) {
   const { longitude0, latitude0, unitsPerDegree } = board.projection;
-  const world = { x: (city.lonLat[0] - longitude0) * unitsPerDegree, y: (city.lonLat[1] - latitude0) * unitsPerDegree };
+  const world = { x: (longitude - longitude0) * unitsPerDegree, y: (latitude - latitude0) * unitsPerDegree };
   const [cameraX, cameraY] = board.camera.startPosition;
-  const pixelsPerUnit = Math.min(viewport.height, viewport.width / mapAspect) / (2 * board.camera.startSize);
+  const pixelsPerUnit = Math.min(viewport.height, viewport.width / mapAspect) / (2 * cameraSize);
   return { x: viewport.width / 2 + (world.x - cameraX) * pixelsPerUnit,
            y: viewport.height / 2 - (world.y - cameraY) * pixelsPerUnit };
+}
+
+// A quick tap at a point of the page, with a finger or the mouse, each step in a frame of its own
+// as on a real screen.
+export async function tapAt(entry, { x, y }) {
+  if (entry.seat.touch) {
+    entry.touch ??= await entry.page.context().newCDPSession(entry.page);
+    await entry.touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
+    await waitFrames(entry.page, 1);
+    await entry.touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  } else {
+    await entry.page.mouse.move(x, y);
+    await entry.page.mouse.down();
+    await waitFrames(entry.page, 1);
+    await entry.page.mouse.up();
+  }
 }
 
 // One page per seat: { nickname, device, viewport, touch, address }, opened at `url` unless the

@@ -14,7 +14,7 @@ import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { artifactPath, byName, launchBrowser, startServer, waitFrames, webDist } from './support.mjs';
-import { board, cityOnScreen, openSeats, seatAtTable } from './game_table.mjs';
+import { board, cityOnScreen, openSeats, seatAtTable, tapAt } from './game_table.mjs';
 
 const assets = JSON.parse(readFileSync(path.join(webDist, 'assets.json'), 'utf8'));
 // The pictures a turn indicator shows while its player holds the turn, as the page names them.
@@ -108,22 +108,6 @@ describe('a game at one table: facilitator and four players', () => {
     const el = document.elementFromPoint(px, py);
     return el?.id === 'board' ? 'board' : el?.dataset.name ?? el?.id ?? null;
   }, [x, y]);
-
-  // A quick tap where the page shows the city, with a finger or the mouse, each step in a frame of
-  // its own as on a real screen.
-  async function tapAt(entry, { x, y }) {
-    if (entry.seat.touch) {
-      entry.touch ??= await entry.page.context().newCDPSession(entry.page);
-      await entry.touch.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x, y, id: 1 }] });
-      await waitFrames(entry.page, 1);
-      await entry.touch.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    } else {
-      await entry.page.mouse.move(x, y);
-      await entry.page.mouse.down();
-      await waitFrames(entry.page, 1);
-      await entry.page.mouse.up();
-    }
-  }
 
   // A tap on the city on the board; the city panel then opens on the city.
   async function tapCity(entry, name) {
