@@ -105,8 +105,37 @@ Module.wabahWeb = (function () {
     if (!el) return;
     if (el.dataset.name !== name) el.dataset.name = name;
     if (el.className !== classes) el.className = classes;
+    const opened = el.hidden && !hidden;
+    const closed = !el.hidden && hidden;
     el.hidden = hidden;
     if ('disabled' in el) el.disabled = disabled;
+    if (dialogs.has(name) && (opened || closed)) dialogChanged(el, opened);
+  }
+
+  // Cards and drawers that open over the board are dialogs: named by their first text (their
+  // title), they take the keyboard's focus when they open and give it back when they close.
+  const dialogs = new Set(['CityPanel', 'SoundPanel', 'ChooseTurnPanel', 'LockPanel', 'PlayersDrawer', 'MapDrawer',
+                           'ConnectionLostPanel', 'ConnectionBackPanel', 'TablesDifferPanel']);
+  const focusBefore = new Map();  // dialog element -> the element focused when it opened
+  function dialogChanged(el, opened) {
+    el.setAttribute('role', 'dialog');
+    const title = [...el.children].find((child) => child.classList.contains('text'));
+    if (title) {
+      if (!title.id) title.id = 'wabah-label-' + title.wabahId;
+      el.setAttribute('aria-labelledby', title.id);
+    }
+    if (opened) {
+      focusBefore.set(el, document.activeElement);
+      // After this frame's writes, when the dialog's controls are shown.
+      requestAnimationFrame(() => {
+        const first = el.querySelector('button:not([hidden]):not(:disabled), input:not([hidden]), select:not([hidden])');
+        if (first && first.checkVisibility() && !el.contains(document.activeElement)) first.focus();
+      });
+    } else {
+      const back = focusBefore.get(el);
+      focusBefore.delete(el);
+      if (el.contains(document.activeElement) && back && back.isConnected && back.checkVisibility()) back.focus();
+    }
   }
 
   // The object's own text, in a label kept as the element's first child so that the elements of

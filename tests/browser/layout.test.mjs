@@ -219,13 +219,15 @@ describe('the interface at every screen size', () => {
     await byName(phone().page, 'PauseText').waitFor({ state: 'hidden' });
   });
 
-  test('the lock panel while a player is away, closed at one device for the whole table', async () => {
+  test('the lock panel while a player is away, closed with the keyboard at one device for the whole table', async () => {
     await table[2].page.close();
     for (const entry of [facilitator(), phone()]) {
       await byName(entry.page, 'LockPanel').waitFor({ state: 'visible' });
       await checkEverySize(entry, 'the lock panel', entry === facilitator() ? 'lock-panel' : undefined);
     }
-    await byName(phone().page, 'LockPanelCloseButton').tap();
+    // The panel has the keyboard's focus on its control: Enter closes it.
+    await phone().page.waitForFunction(() => document.activeElement?.dataset.name === 'LockPanelCloseButton');
+    await phone().page.keyboard.press('Enter');
     for (const entry of [facilitator(), phone()]) await byName(entry.page, 'LockPanel').waitFor({ state: 'hidden' });
   });
 });
