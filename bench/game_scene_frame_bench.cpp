@@ -9,9 +9,13 @@
 #include <string>
 
 #include "board/city_attribute.h"
+#include "board/all_lane.h"
 #include "board/city_change_panel.h"
+#include "board/region_change_panel.h"
 #include "platform/app.h"
 #include "platform/camera.h"
+#include "platform/sprite.h"
+#include "players/player_all.h"
 #include "scenes/board_config.h"
 #include "scenes/game_scene_builder.h"
 #include "scenes/game_scene_config.h"
@@ -85,6 +89,41 @@ void GameSceneFrameHoveringCity(benchmark::State& state) {
   state.counters["objects"] = ObjectCount(app);
 }
 BENCHMARK(GameSceneFrameHoveringCity);
+
+// The board as full as a game makes it: every lane built, water in every region, the prevention
+// token placed, every pawn figure on the board, a hospital of each colour.
+void GameSceneFrameEveryPiece(benchmark::State& state) {
+  platform::App app(1);
+  std::string error;
+  if (!LoadGameScene(app, error)) {
+    state.SkipWithError(("built-in configuration refused: " + error).c_str());
+    return;
+  }
+  platform::Scene& scene = app.GetScene();
+  auto* cities = scene.FindObjectOfType<board::CityChangePanel>();
+  auto* regions = scene.FindObjectOfType<board::RegionChangePanel>();
+  auto* lanes = scene.FindObjectOfType<board::AllLane>();
+  auto* roster = scene.FindObjectOfType<players::PlayerAll>();
+  if (!cities || !regions || !lanes || !roster) {
+    state.SkipWithError("the game scene lacks a panel or the roster");
+    return;
+  }
+  roster->amountRail = static_cast<int>(lanes->ListEveryLane.size());
+  for (int i = 0; i < static_cast<int>(lanes->ListEveryLane.size()); ++i) lanes->RPC_BuildLane(i);
+  for (int i = 0; i < static_cast<int>(regions->allregion.size()); ++i) regions->RPC_AddPurifyWater(i);
+  regions->RPC_AddPreventionToken(-1, 0);
+  for (int i = 0; i < static_cast<int>(cities->allCity.size()); i += 12) cities->RPC_Hospital(i);
+  for (platform::SceneObject* figure : roster->playerNumber) figure->SetActive(true);
+  int sprites = 0;
+  scene.ForEachObject(platform::FindInactive::Exclude, [&sprites](platform::SceneObject& object) {
+    sprites += object.GetComponent<platform::Sprite>() ? 1 : 0;
+    return true;
+  });
+  for (auto _ : state) app.Frame(kFrame);
+  state.counters["objects"] = ObjectCount(app);
+  state.counters["pictures_shown"] = sprites;
+}
+BENCHMARK(GameSceneFrameEveryPiece);
 
 }  // namespace
 }  // namespace wabah::scenes
