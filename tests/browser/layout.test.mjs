@@ -155,7 +155,7 @@ describe('the interface at every screen size', () => {
     await byName(phone().page, 'WelcomeText').waitFor({ state: 'hidden' });
   });
 
-  test('the game scene: the bands and each drawer', async () => {
+  test('the game scene: the bands, each drawer and the enlarged role card', async () => {
     for (const entry of [facilitator(), phone()]) {
       await checkEverySize(entry, 'the game', entry === phone() ? 'game' : undefined);
       for (const drawer of ['PlayersDrawer', 'MapDrawer']) {
@@ -166,6 +166,13 @@ describe('the interface at every screen size', () => {
         await byName(entry.page, drawer).waitFor({ state: 'hidden' });
       }
     }
+    // The player's own role card, enlarged from the bottom band; pressing it puts it away.
+    const { page } = phone();
+    await byName(page, 'RoleCard').click();
+    await byName(page, 'ShowRoleCard').waitFor({ state: 'visible' });
+    await checkEverySize(phone(), 'the enlarged role card', 'role-card');
+    await byName(page, 'ShowRoleCard').click();
+    await byName(page, 'ShowRoleCard').waitFor({ state: 'hidden' });
   });
 
 
