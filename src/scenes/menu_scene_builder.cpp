@@ -68,6 +68,7 @@
 //       LoadingText                     its title
 //       LoadingProgressText             "Memuat… 42%": how far the game scene is prepared
 //     FeedbackText                      the lobby's message line
+//   SignInPanel                         the sign-in panel over the lobby (sign_in_panel_builder.h)
 
 namespace wabah::scenes {
 namespace {
@@ -109,8 +110,9 @@ platform::Dropdown& AddDropdown(SceneObject& parent, const std::string& name,
 
 }  // namespace
 
-MenuSceneBuilder::MenuSceneBuilder(MenuSceneConfig config, net::ConnectSettings connectSettings)
-    : config_(std::move(config)), connectSettings_(std::move(connectSettings)) {}
+MenuSceneBuilder::MenuSceneBuilder(MenuSceneConfig config, net::ConnectSettings connectSettings,
+                                   SignInSettings signIn)
+    : config_(std::move(config)), connectSettings_(std::move(connectSettings)), signIn_(std::move(signIn)) {}
 
 void MenuSceneBuilder::Register(platform::App& app) const {
   app.GetSceneManager().Register(kSceneIndex, [builder = *this](platform::App& app) { builder.Build(app); });
@@ -296,6 +298,9 @@ void MenuSceneBuilder::Build(platform::App& app) const {
   controller.playersPanel = listing.Ref();
   controller.playerListingTemplate = rowTemplate.Ref();
   controller.startButton = startButton.Ref();
+
+  // Over the lobby until the user has signed in.
+  if (!signIn_.baseWebURL.empty()) BuildSignInPanel(app, signIn_, lobbyObject);
 }
 
 }  // namespace wabah::scenes

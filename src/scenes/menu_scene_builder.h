@@ -2,6 +2,7 @@
 
 #include "net/room_client.h"
 #include "scenes/menu_scene_config.h"
+#include "scenes/sign_in_panel_builder.h"
 
 namespace wabah::platform {
 class App;
@@ -20,8 +21,9 @@ class MenuSceneBuilder {
  public:
   static constexpr int kSceneIndex = 0;
 
-  // `connectSettings`: how the lobby reaches the room service (address, version).
-  MenuSceneBuilder(MenuSceneConfig config, net::ConnectSettings connectSettings);
+  // `connectSettings`: how the lobby reaches the room service (address, version). `signIn`: the
+  // sign-in service in front of the lobby; none by default.
+  MenuSceneBuilder(MenuSceneConfig config, net::ConnectSettings connectSettings, SignInSettings signIn = {});
 
   void Register(platform::App& app) const;
   void Build(platform::App& app) const;
@@ -29,6 +31,7 @@ class MenuSceneBuilder {
  private:
   MenuSceneConfig config_;
   net::ConnectSettings connectSettings_;
+  SignInSettings signIn_;
 };
 
 }  // namespace wabah::scenes
