@@ -12,6 +12,9 @@
 #include <system_error>
 #include <thread>
 
+#include "server/accounts/account_commands.h"
+#include "server/accounts/account_file.h"
+#include "server/accounts/sign_in_service.h"
 #include "server/front/json_log_formatter.h"
 #include "server/front/server_front.h"
 
@@ -143,14 +146,77 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check(CLI::Range(0, INT32_MAX));
 
+  std::string accountsFile;
+  wabah::server::SignInLimits signInLimits;
+  int64_t signInWindowS = signInLimits.window.count();
+  int64_t tokenLifetimeS = signInLimits.tokenLifetime.count();
+  app.add_option("--accounts", accountsFile,
+                 "Accounts file: turns on the sign-in service on /api/v1/login/ (and is the file the accounts "
+                 "commands change; accounts.json when not given)");
+  app.add_option("--sign-in-user-failures", signInLimits.userFailures,
+                 "Failed sign-ins of one user id within the window after which it is refused (429)")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--sign-in-address-failures", signInLimits.addressFailures,
+                 "Failed sign-ins from one address within the window after which it is refused (429)")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1000000));
+  app.add_option("--sign-in-window-s", signInWindowS, "Seconds failed sign-ins are counted and a refusal lasts")
+      ->capture_default_str()
+      ->check(CLI::Range(int64_t{1}, int64_t{86400}));
+  app.add_option("--token-lifetime-s", tokenLifetimeS, "Seconds the service keeps a token it gave out")
+      ->capture_default_str()
+      ->check(CLI::Range(int64_t{1}, int64_t{31536000}));
+
+  // wabah-server accounts add|list|remove: the accounts file, without starting the server.
+  auto* accounts = app.add_subcommand("accounts", "Change or list the accounts file (--accounts)");
+  accounts->require_subcommand(1);
+  accounts->fallthrough();
+  std::string userId, employeeId, fullName;
+  bool replace = false;
+  auto* add = accounts->add_subcommand("add", "Add an account; the password is read from standard input");
+  add->add_option("USER", userId, "User id")->required();
+  add->add_option("--employee-id", employeeId, "Employee id the service answers with");
+  add->add_option("--full-name", fullName, "Full name the service answers with");
+  add->add_flag("--replace", replace, "Set the password and details of an existing account anew");
+  add->fallthrough();
+  auto* list = accounts->add_subcommand("list", "List the accounts (user id, employee id, full name)");
+  list->fallthrough();
+  auto* remove = accounts->add_subcommand("remove", "Remove an account");
+  remove->add_option("USER", userId, "User id")->required();
+  remove->fallthrough();
+
   CLI11_PARSE(app, argc, argv);
   settings.idleTimeout = std::chrono::milliseconds(idleTimeoutMs);
   settings.requestTimeout = std::chrono::milliseconds(requestTimeoutMs);
   settings.shutdownTimeout = std::chrono::milliseconds(shutdownTimeoutMs);
 
+  if (accounts->parsed()) {
+    const std::string file = accountsFile.empty() ? "accounts.json" : accountsFile;
+    if (add->parsed()) {
+      return wabah::server::AddAccount(file, userId, employeeId, fullName, replace, std::cin, std::cout, std::cerr);
+    }
+    if (list->parsed()) return wabah::server::ListAccounts(file, std::cout, std::cerr);
+    return wabah::server::RemoveAccount(file, userId, std::cout, std::cerr);
+  }
+
   // Standard output carries only the "listening on" line, which scripts and tests read.
   spdlog::set_default_logger(spdlog::stderr_color_mt("wabah-server"));
   if (logFormat == "json") spdlog::set_formatter(std::make_unique<wabah::server::JsonLogFormatter>());
+
+  if (!accountsFile.empty()) {
+    auto loaded = wabah::server::AccountFile::Load(accountsFile);
+    if (!loaded) {
+      std::cerr << "wabah-server: " << loaded.error << "\n";
+      return 1;
+    }
+    if (wabah::server::AccountFile::OpenToOthers(accountsFile)) {
+      spdlog::warn("the accounts file {} may be read by others than its owner (chmod 600 it)", accountsFile);
+    }
+    signInLimits.window = std::chrono::seconds(signInWindowS);
+    signInLimits.tokenLifetime = std::chrono::seconds(tokenLifetimeS);
+    settings.signIn = std::make_shared<wabah::server::SignInService>(accountsFile, signInLimits);
+  }
 
   wabah::server::ServerFront server(settings);
   std::string error;

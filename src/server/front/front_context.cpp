@@ -23,9 +23,11 @@ FrontContext::FrontContext(const ServerFrontSettings& settings)
     shards_.push_back(
         std::make_unique<CoreShard>(*this, static_cast<ShardIndex>(i), *loops_.back(), directory_, seed));
   }
+  if (settings.signIn) signIn_ = std::make_unique<SignInEndpoint>(settings.signIn);
 }
 
 FrontContext::~FrontContext() {
+  signIn_.reset();
   // The shards give up their sessions first; then every loop drops its queued handlers before
   // any loop is destroyed, since a handler queued on one loop may own a socket of another.
   shards_.clear();

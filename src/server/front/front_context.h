@@ -16,6 +16,7 @@
 #include "server/front/event_loop.h"
 #include "server/front/front_metrics.h"
 #include "server/front/server_front.h"
+#include "server/front/sign_in_endpoint.h"
 #include "server/front/static_files.h"
 #include "server/front/tls_channel.h"
 
@@ -36,6 +37,8 @@ class FrontContext {
   // The certificate new connections speak TLS with; none for plain connections.
   const TlsContext* Tls() const { return tls_.get(); }
   void SetTls(std::unique_ptr<TlsContext> tls) { tls_ = std::move(tls); }
+  // Null when the server signs nobody in.
+  SignInEndpoint* SignIn() { return signIn_.get(); }
 
   // Thread i runs loop i, and shard i lives on it.
   size_t ThreadCount() const { return loops_.size(); }
@@ -72,6 +75,8 @@ class FrontContext {
   std::vector<std::unique_ptr<CoreShard>> shards_;
   std::atomic<uint64_t> nextConnection_{1};
   std::atomic<uint32_t> nextThread_{0};
+  // Last, so that its thread stops while the loops it answers on still exist.
+  std::unique_ptr<SignInEndpoint> signIn_;
 };
 
 }  // namespace wabah::server

@@ -121,6 +121,7 @@ void HttpSession::OnRequest(beast::error_code error) {
   const auto& request = parser_->get();
   const std::string_view target(request.target().data(), request.target().size());
   const std::string_view path = PathOf(target);
+  if (front_.SignIn() && SignInEndpoint::Serves(path)) return ServeSignIn();
 
   if (beast::websocket::is_upgrade(request)) {
     if (path == "/ws") return Upgrade();
@@ -246,11 +247,33 @@ void HttpSession::ServeMetrics() {
   head->keep_alive(request.keep_alive());
   front_.CollectStats([self = shared_from_this(), head](const CoreStats& stats) {
     std::string body = self->front_.Metrics().Render(stats, *self->front_.Kept());
+    if (auto* signIn = self->front_.SignIn()) body += signIn->RenderMetrics();
     asio::post(self->stream_.get_executor(), [self, head, body = std::move(body)]() mutable {
       self->Send(
           TextResponse(*head, http::status::ok, std::move(body), "text/plain; version=0.0.4; charset=utf-8"));
     });
   });
+}
+
+void HttpSession::ServeSignIn() {
+  const auto& request = parser_->get();
+  auto head = std::make_shared<http::request<http::string_body>>();
+  head->version(request.version());
+  head->method(request.method());
+  head->keep_alive(request.keep_alive());
+  auto reply = [self = shared_from_this(), head](SignInEndpoint::Reply reply) {
+    asio::post(self->stream_.get_executor(), [self, head, reply = std::move(reply)]() mutable {
+      auto response = TextResponse(*head, static_cast<http::status>(reply.status), std::move(reply.body));
+      for (const auto& [name, value] : reply.headers) response.set(Bv(name), Bv(value));
+      self->Send(std::move(response));
+    });
+  };
+  beast::error_code ignored;
+  const auto remote = stream_.socket().remote_endpoint(ignored);
+  const std::string method(request.method_string().data(), request.method_string().size());
+  const std::string target(request.target().data(), request.target().size());
+  front_.SignIn()->Handle(method, PathOf(target), request.body(), ignored ? "" : remote.address().to_string(),
+                          std::move(reply));
 }
 
 template <class Response>

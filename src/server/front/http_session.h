@@ -33,6 +33,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void Upgrade();
   void HandOver();
   void ServeMetrics();
+  void ServeSignIn();
   template <class Response>
   void Send(Response response);
   void OnWritten(bool close, boost::beast::error_code error);

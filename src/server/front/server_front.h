@@ -12,6 +12,8 @@
 
 namespace wabah::server {
 
+class SignInService;
+
 struct ServerFrontSettings {
   std::string bindAddress = "0.0.0.0";
   uint16_t port = 8080;  // 0: the system picks a free port
@@ -31,6 +33,8 @@ struct ServerFrontSettings {
   // server exits anyway.
   std::chrono::milliseconds shutdownTimeout{5000};
   ServiceLimits limits;
+  // The reference sign-in service on /api/v1/login/; none when null.
+  std::shared_ptr<SignInService> signIn;
 };
 
 class ServerFront {
