@@ -49,13 +49,20 @@
   async function boot() {
     showProgress(0, 'Memuat… / Loading…');
     const assetsRequest = fetch('assets.json').then((r) => (r.ok ? r.json() : { pictures: {}, sounds: {} }));
+    // Whether the server that sent this page signs players in before the lobby.
+    const signInRequest = fetch('api/v1/login/status')
+      .then((r) => (r.ok ? r.json() : {}))
+      .then((status) => status.signIn === true)
+      .catch(() => false);
     const wasm = await download('wabah.wasm', (fraction) =>
       showProgress(fraction * 0.9, 'Memuat permainan / Loading the game ' + Math.round(fraction * 100) + '%'));
     const assets = await assetsRequest;
+    const signIn = await signInRequest;
     showProgress(0.95, 'Menyiapkan / Starting…');
     window.Module = {
       wasmBinary: wasm,
       wabahAssets: assets,
+      wabahSignIn: signIn,
       onAbort: (what) => fail(String(what)),
     };
     const script = document.createElement('script');

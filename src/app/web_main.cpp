@@ -19,6 +19,7 @@
 #include "web/http_test_scene.h"
 #include "web/page_debug_hook.h"
 #include "web/page_lifecycle.h"
+#include "web/sign_in_settings.h"
 #include "web/touch_test_scene.h"
 #include "web/ui_test_scene.h"
 #include "web/web_front_end.h"
@@ -59,7 +60,7 @@ bool RegisterGameScenes(platform::App& app, std::string userKey) {
   connect.appVersion = "wabah-web";
   connect.userKey = std::move(userKey);
   int gameScene = menu.value->multiplayerScene;
-  scenes::MenuSceneBuilder(*menu.value, connect).Register(app);
+  scenes::MenuSceneBuilder(*menu.value, connect, {web::SignInBaseUrl()}).Register(app);
   scenes::GameSceneBuilder(*game.value).Register(app, gameScene);
   return true;
 }

@@ -24,10 +24,12 @@ export function checkBuilds() {
   }
 }
 
-// Starts wabah-server on a free port of 127.0.0.1; resolves once it listens.
-export async function startServer() {
+// Starts wabah-server on a free port of 127.0.0.1, with `extraArgs` after the usual ones;
+// resolves once it listens.
+export async function startServer(extraArgs = []) {
   checkBuilds();
-  const child = spawn(serverBinary, ['--bind', '127.0.0.1', '--port', '0', '--static-dir', webDist, '--threads', '2'],
+  const child = spawn(serverBinary, ['--bind', '127.0.0.1', '--port', '0', '--static-dir', webDist, '--threads', '2',
+                                     ...extraArgs],
                       { stdio: ['ignore', 'pipe', 'pipe'] });
   const output = [];
   const address = await new Promise((resolve, reject) => {

@@ -184,6 +184,7 @@ TEST_F(SignInServiceSocketTest, MalformedAndOversizedBodiesAreRefusedAndTheServe
   const auto status = HttpGet(Port(), "/api/v1/login/status");
   ASSERT_TRUE(status);
   EXPECT_EQ(status->status, 200);
+  EXPECT_EQ(status->body, R"({"signIn":true})");
   const auto health = HttpGet(Port(), "/healthz");
   ASSERT_TRUE(health);
   EXPECT_EQ(health->body, "ok");
@@ -209,8 +210,11 @@ TEST_F(SignInServiceSocketTest, WithoutAnAccountsFileThereIsNoSignInService) {
   ASSERT_TRUE(server->Started()) << server->Error();
   const auto answer = Post(Port(), Body("sari", kPassword));
   ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->status, 405);
-  EXPECT_EQ(HttpGet(Port(), "/api/v1/login/status")->status, 404);
+  EXPECT_EQ(answer->status, 404);
+  const auto status = HttpGet(Port(), "/api/v1/login/status");
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->status, 200);
+  EXPECT_EQ(status->body, R"({"signIn":false})");
 }
 
 TEST_F(SignInServiceSocketTest, AccountsCommandsTakeThePasswordOnStandardInputOnlyAndKeepTheFileToItsOwner) {

@@ -23,7 +23,7 @@ FrontContext::FrontContext(const ServerFrontSettings& settings)
     shards_.push_back(
         std::make_unique<CoreShard>(*this, static_cast<ShardIndex>(i), *loops_.back(), directory_, seed));
   }
-  if (settings.signIn) signIn_ = std::make_unique<SignInEndpoint>(settings.signIn);
+  signIn_ = std::make_unique<SignInEndpoint>(settings.signIn);
 }
 
 FrontContext::~FrontContext() {

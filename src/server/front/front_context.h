@@ -37,8 +37,7 @@ class FrontContext {
   // The certificate new connections speak TLS with; none for plain connections.
   const TlsContext* Tls() const { return tls_.get(); }
   void SetTls(std::unique_ptr<TlsContext> tls) { tls_ = std::move(tls); }
-  // Null when the server signs nobody in.
-  SignInEndpoint* SignIn() { return signIn_.get(); }
+  SignInEndpoint& SignIn() { return *signIn_; }
 
   // Thread i runs loop i, and shard i lives on it.
   size_t ThreadCount() const { return loops_.size(); }

@@ -121,7 +121,7 @@ void HttpSession::OnRequest(beast::error_code error) {
   const auto& request = parser_->get();
   const std::string_view target(request.target().data(), request.target().size());
   const std::string_view path = PathOf(target);
-  if (front_.SignIn() && SignInEndpoint::Serves(path)) return ServeSignIn();
+  if (SignInEndpoint::Serves(path)) return ServeSignIn();
 
   if (beast::websocket::is_upgrade(request)) {
     if (path == "/ws") return Upgrade();
@@ -247,7 +247,7 @@ void HttpSession::ServeMetrics() {
   head->keep_alive(request.keep_alive());
   front_.CollectStats([self = shared_from_this(), head](const CoreStats& stats) {
     std::string body = self->front_.Metrics().Render(stats, *self->front_.Kept());
-    if (auto* signIn = self->front_.SignIn()) body += signIn->RenderMetrics();
+    body += self->front_.SignIn().RenderMetrics();
     asio::post(self->stream_.get_executor(), [self, head, body = std::move(body)]() mutable {
       self->Send(
           TextResponse(*head, http::status::ok, std::move(body), "text/plain; version=0.0.4; charset=utf-8"));
@@ -272,7 +272,7 @@ void HttpSession::ServeSignIn() {
   const auto remote = stream_.socket().remote_endpoint(ignored);
   const std::string method(request.method_string().data(), request.method_string().size());
   const std::string target(request.target().data(), request.target().size());
-  front_.SignIn()->Handle(method, PathOf(target), request.body(), ignored ? "" : remote.address().to_string(),
+  front_.SignIn().Handle(method, PathOf(target), request.body(), ignored ? "" : remote.address().to_string(),
                           std::move(reply));
 }
 

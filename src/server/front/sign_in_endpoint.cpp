@@ -19,7 +19,9 @@ SignInEndpoint::Reply FromAnswer(const SignInAnswer& answer) {
 }  // namespace
 
 SignInEndpoint::SignInEndpoint(std::shared_ptr<SignInService> service, size_t maxWaiting)
-    : service_(std::move(service)), maxWaiting_(maxWaiting), thread_([this] { Run(); }) {}
+    : service_(std::move(service)), maxWaiting_(maxWaiting) {
+  if (service_) thread_ = std::thread([this] { Run(); });
+}
 
 SignInEndpoint::~SignInEndpoint() {
   {
@@ -27,7 +29,7 @@ SignInEndpoint::~SignInEndpoint() {
     stopping_ = true;
   }
   wake_.notify_all();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void SignInEndpoint::Handle(std::string_view method, std::string_view path, std::string body, std::string address,
@@ -39,9 +41,9 @@ void SignInEndpoint::Handle(std::string_view method, std::string_view path, std:
       reply.headers.emplace_back("Allow", "GET, HEAD");
       return done(std::move(reply));
     }
-    return done(JsonReply(200, R"({"signIn":true})"));
+    return done(JsonReply(200, service_ ? R"({"signIn":true})" : R"({"signIn":false})"));
   }
-  if (name != "loginess") return done(JsonReply(404, R"({"error":"not found"})"));
+  if (name != "loginess" || !service_) return done(JsonReply(404, R"({"error":"not found"})"));
   if (method != "POST") {
     Reply reply = JsonReply(405, R"({"error":"method not allowed"})");
     reply.headers.emplace_back("Allow", "POST");
@@ -59,7 +61,9 @@ void SignInEndpoint::Handle(std::string_view method, std::string_view path, std:
   done(FromAnswer(SignInService::BusyAnswer()));
 }
 
-std::string SignInEndpoint::RenderMetrics() { return service_->RenderMetrics(SignInService::Clock::now()); }
+std::string SignInEndpoint::RenderMetrics() {
+  return service_ ? service_->RenderMetrics(SignInService::Clock::now()) : std::string();
+}
 
 void SignInEndpoint::Run() {
   for (;;) {

@@ -17,7 +17,8 @@ class SignInService;
 
 // The HTTP side of the reference sign-in service, for the front's HTTP session:
 //   POST /api/v1/login/loginess   the sign-in (SignInService)
-//   GET  /api/v1/login/status     tells the web client that this server signs players in
+//   GET  /api/v1/login/status     tells the web client whether this server signs players in
+// Without a service (no accounts file) the status says no and the sign-in is not found.
 // The password checks are slow on purpose (Argon2id), so they run on a thread of their own, never
 // on a room loop; a bounded queue in front of it answers 429 when full.
 class SignInEndpoint {
@@ -31,6 +32,7 @@ class SignInEndpoint {
   };
   using Done = std::function<void(Reply)>;
 
+  // `service` may be null.
   explicit SignInEndpoint(std::shared_ptr<SignInService> service, size_t maxWaiting = 64);
   ~SignInEndpoint();
   SignInEndpoint(const SignInEndpoint&) = delete;
@@ -40,6 +42,7 @@ class SignInEndpoint {
 
   // `done` runs before this returns, or later on the sign-in thread.
   void Handle(std::string_view method, std::string_view path, std::string body, std::string address, Done done);
+  // Empty without a service.
   std::string RenderMetrics();
 
  private:

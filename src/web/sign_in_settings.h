@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace wabah::web {
+
+// The base address of the sign-in service for this page: the page's ?signin=ADDRESS when given
+// ("off" for none), else the server that served the page when it runs the service (the boot
+// script asked it), else none.
+std::string SignInBaseUrl();
+
+}  // namespace wabah::web

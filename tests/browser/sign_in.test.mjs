@@ -1,0 +1,110 @@
+// Signing in before the lobby, on a phone and on a laptop, against the real wabah-server with an
+// accounts file: a wrong password gets the service's message, the right one opens the lobby. The
+// phone saves a screenshot of its sign-in panel under build/artifacts/.
+
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { after, afterEach, before, describe, test } from 'node:test';
+import { artifactPath, byName, launchBrowser, serverBinary, startServer, waitForGame, waitForText,
+         watchPage } from './support.mjs';
+
+const password = 'kata "rahasia" \\ é';
+const devices = [
+  { device: 'phone', viewport: { width: 390, height: 844 }, touch: true },
+  { device: 'laptop', viewport: { width: 1366, height: 768 }, touch: false },
+];
+
+describe('signing in before the lobby', () => {
+  let folder;
+  let server;
+  let browser;
+  const pages = [];
+  const watches = [];
+
+  before(async () => {
+    folder = mkdtempSync(path.join(os.tmpdir(), 'wabah-sign-in-'));
+    const accounts = path.join(folder, 'accounts.json');
+    const added = spawnSync(serverBinary, ['accounts', 'add', 'sari', '--employee-id', 'E-17', '--full-name', 'Sari Dewi',
+                                           '--accounts', accounts], { input: password + '\n' });
+    assert.equal(added.status, 0, String(added.stderr));
+    server = await startServer(['--accounts', accounts]);
+    browser = await launchBrowser();
+    for (const { device, viewport, touch } of devices) {
+      const context = await browser.newContext({ viewport, hasTouch: touch, isMobile: device === 'phone' });
+      const page = await context.newPage();
+      // The browser reports the service's 400 answer to a wrong password itself.
+      watches.push(watchPage(page, device, [/status of 400/]));
+      pages.push(page);
+    }
+    await Promise.all(pages.map(async (page) => {
+      await page.goto(server.url);
+      await waitForGame(page);
+    }));
+  });
+
+  afterEach(() => {
+    for (const watch of watches) watch.check();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+    if (folder) rmSync(folder, { recursive: true, force: true });
+  });
+
+  test('the sign-in panel covers the lobby and says the local connection is not encrypted', async () => {
+    for (const page of pages) {
+      await byName(page, 'LoginPanel').waitFor({ state: 'visible' });
+      await byName(page, 'UnencryptedNotice').waitFor({ state: 'visible' });
+      assert.equal(await byName(page, 'PasswordInput').getAttribute('type'), 'password');
+    }
+    const phone = pages[0];
+    // The lobby under the panel cannot be pressed.
+    await byName(phone, 'MainPanel').waitFor({ state: 'attached' });
+    const covered = await phone.evaluate(() => {
+      const button = document.querySelector('#ui [data-name="RandomJoinButton"]');
+      if (!button || !button.getClientRects().length) return true;
+      const box = button.getBoundingClientRect();
+      const top = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return !button.contains(top);
+    });
+    assert.ok(covered, 'a lobby button can be pressed through the sign-in panel');
+    await phone.screenshot({ path: artifactPath('sign-in-phone.png') });
+  });
+
+  test('show-password shows the typed password and hides it again', async () => {
+    const page = pages[0];
+    await byName(page, 'PasswordInput').fill('abc');
+    await byName(page, 'ViewPasswordButton').click();
+    await page.waitForFunction(() => document.querySelector('#ui [data-name="PasswordInput"]').type === 'text');
+    await byName(page, 'ViewPasswordButton').click();
+    await page.waitForFunction(() => document.querySelector('#ui [data-name="PasswordInput"]').type === 'password');
+  });
+
+  test('a wrong password gets the service message and the form stays', async () => {
+    for (const page of pages) {
+      await byName(page, 'UserIdInput').fill('sari');
+      await byName(page, 'PasswordInput').fill('salah');
+      await byName(page, 'SignInButton').click();
+      await waitForText(page, 'SignInFeedbackText', 'Invalid UserId or Password');
+      assert.ok(await byName(page, 'LoginPanel').isVisible());
+      assert.ok(!(await byName(page, 'SignInLoadingPanel').isVisible()));
+    }
+    await pages[0].screenshot({ path: artifactPath('sign-in-phone-wrong-password.png') });
+  });
+
+  test('the right password opens the lobby', async () => {
+    for (const page of pages) {
+      await byName(page, 'PasswordInput').fill(password);
+      await byName(page, 'SignInButton').click();
+      await waitForText(page, 'SignInFeedbackText', 'All Done');
+      await byName(page, 'LoginPanel').waitFor({ state: 'hidden' });
+      await byName(page, 'MainPanel').waitFor({ state: 'visible' });
+      await byName(page, 'RandomJoinButton').click({ trial: true });
+    }
+    await pages[0].screenshot({ path: artifactPath('sign-in-phone-lobby.png') });
+  });
+});
