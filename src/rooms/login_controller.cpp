@@ -14,19 +14,21 @@ namespace {
 // The request body: the compact JSON object {"UserId":…,"Password":…} in this order, with the
 // standard escaping. Text that is not UTF-8 cannot be written as JSON; its broken bytes become
 // U+FFFD rather than failing the sign-in.
-std::string RequestBody(const std::string& username, const std::string& password) {
-  nlohmann::ordered_json body;
-  body["UserId"] = username;
-  body["Password"] = password;
-  return body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+std::string JsonString(const std::string& text) {
+  return nlohmann::ordered_json(text).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-// A member of the answer as text: a string as it is, a number as written, anything else empty.
+std::string RequestBody(const std::string& username, const std::string& password) {
+  return "{\"UserId\":" + JsonString(username) + ",\"Password\":" + JsonString(password) + "}";
+}
+
+// A member of the answer as text: a string as it is, a whole number in decimal, anything else empty.
 std::string MemberText(const nlohmann::json& answer, const char* name) {
   const auto member = answer.find(name);
   if (member == answer.end()) return {};
-  if (member->is_string()) return member->get<std::string>();
-  if (member->is_number()) return member->dump();
+  if (member->is_string()) return member->get_ref<const std::string&>();
+  if (member->is_number_unsigned()) return std::to_string(member->get<uint64_t>());
+  if (member->is_number_integer()) return std::to_string(member->get<int64_t>());
   return {};
 }
 
@@ -105,7 +107,14 @@ void LoginController::OnAnswer(const std::string& username, const platform::Http
   }
   receiveFailures_ = 0;
   // Any answer below 400 signs the user in; members it lacks stay empty.
-  const nlohmann::json answer = nlohmann::json::parse(result.text, nullptr, false);
+  nlohmann::json answer;
+  try {
+    // Parsed the way the scene configuration is, which the web build has already.
+    const std::string_view text(result.text);
+    answer = nlohmann::json::parse(text.begin(), text.end());
+  } catch (const nlohmann::json::exception&) {
+    answer = nullptr;
+  }
   if (!answer.is_object()) WriteLog("Sign-in: the service's answer is not a JSON object");
   const nlohmann::json members = answer.is_object() ? answer : nlohmann::json::object();
   user_cont = username;
