@@ -116,9 +116,12 @@ Module.wabahWeb = (function () {
   // title), they take the keyboard's focus when they open and give it back when they close.
   const dialogs = new Set(['CityPanel', 'SoundPanel', 'ChooseTurnPanel', 'LockPanel', 'PlayersDrawer', 'MapDrawer',
                            'ConnectionLostPanel', 'ConnectionBackPanel', 'TablesDifferPanel']);
-  const focusBefore = new Map();  // dialog element -> the element focused when it opened
+  const focusBefore = new Map();  // open dialog element -> the element focused when it opened
+  // The drawers leave the rest of the screen in reach; the cards hold the keyboard until closed.
+  const isModal = (el) => !el.dataset.name.endsWith('Drawer');
   function dialogChanged(el, opened) {
     el.setAttribute('role', 'dialog');
+    if (isModal(el)) el.setAttribute('aria-modal', 'true');
     const title = [...el.children].find((child) => child.classList.contains('text'));
     if (title) {
       if (!title.id) title.id = 'wabah-label-' + title.wabahId;
@@ -498,6 +501,24 @@ Module.wabahWeb = (function () {
     field.dispatchEvent(new Event('input', { bubbles: true }));
     focusNickname = true;
   }
+
+  // Tab and Shift+Tab go round the controls of the card opened last while it is open.
+  document.addEventListener('keydown', (event) => {
+    if (event.key !== 'Tab') return;
+    const open = [...focusBefore.keys()].filter((el) => isModal(el) && el.checkVisibility());
+    const dialog = open[open.length - 1];
+    if (!dialog) return;
+    const controls = [...dialog.querySelectorAll('button, input, select')]
+      .filter((control) => !control.disabled && control.checkVisibility());
+    if (controls.length === 0) return;
+    const first = controls[0];
+    const last = controls[controls.length - 1];
+    const inside = dialog.contains(document.activeElement);
+    if (!inside || document.activeElement === (event.shiftKey ? first : last)) {
+      event.preventDefault();
+      (event.shiftKey ? last : first).focus();
+    }
+  }, true);
 
   // ---- the board: one canvas drawn through the camera ----
 

@@ -232,8 +232,13 @@ describe('the interface at every screen size', () => {
       await byName(entry.page, 'LockPanel').waitFor({ state: 'visible' });
       await checkEverySize(entry, 'the lock panel', entry === facilitator() ? 'lock-panel' : undefined);
     }
-    // The panel has the keyboard's focus on its control: Enter closes it.
+    // The panel has the keyboard's focus on its control and keeps it there; Enter closes it.
+    const focused = () => phone().page.evaluate(() => document.activeElement?.dataset.name);
     await phone().page.waitForFunction(() => document.activeElement?.dataset.name === 'LockPanelCloseButton');
+    await phone().page.keyboard.press('Tab');
+    assert.equal(await focused(), 'LockPanelCloseButton');
+    await phone().page.keyboard.press('Shift+Tab');
+    assert.equal(await focused(), 'LockPanelCloseButton');
     await phone().page.keyboard.press('Enter');
     for (const entry of [facilitator(), phone()]) await byName(entry.page, 'LockPanel').waitFor({ state: 'hidden' });
   });
