@@ -10,6 +10,10 @@
 #include "board/lane_attribute.h"
 #include "board/region_attribute.h"
 #include "board/region_change_panel.h"
+#include "cards/city_event_card.h"
+#include "cards/city_event_deck.h"
+#include "cards/city_event_handler.h"
+#include "cards/infection_decks_handler.h"
 #include "flow/game_manager.h"
 #include "platform/app.h"
 #include "players/player_all.h"
@@ -45,6 +49,49 @@ Json BoardPieces(platform::Scene& scene, const board::CityChangePanel& panel, co
   return pieces;
 }
 
+// The player deck (bottom card first), every hand in play and the discard pile (most recent
+// first), then the infection deck (bottom first), its discard pile (oldest first) and the face-up
+// card, all by card name.
+void AddDecks(platform::Scene& scene, const GameManager& gm, Json& table) {
+  const auto* deck = scene.FindObjectOfType<cards::CityEventDeck>(platform::FindInactive::Include);
+  const auto* handler = scene.FindObjectOfType<cards::CityEventHandler>(platform::FindInactive::Include);
+  if (deck && handler) {
+    Json pile = Json::array();
+    for (int index : deck->deck) {
+      const cards::PlayerCardData* card = deck->CardAt(index);
+      pile.push_back(card ? card->name : std::string());
+    }
+    auto names = [handler](const platform::SceneObject* container) {
+      Json list = Json::array();
+      for (const cards::CityEventCard* card : handler->CardsIn(container)) list.push_back(card->name);
+      return list;
+    };
+    Json hands = Json::array();
+    for (const platform::SceneObject* hand : gm.PlayerHand) hands.push_back(names(hand));
+    Json discard = names(handler->discardContent);
+    Json faceUp = discard.empty() ? Json() : discard.front();
+    table["playerDeck"] = {{"deck", std::move(pile)},
+                           {"hands", std::move(hands)},
+                           {"discard", std::move(discard)},
+                           {"faceUp", std::move(faceUp)}};
+  }
+  if (const auto* infection = scene.FindObjectOfType<cards::InfectionDecksHandler>(platform::FindInactive::Include)) {
+    auto names = [infection](const std::vector<int>& cards) {
+      Json list = Json::array();
+      for (int card : cards) {
+        const bool known = card >= 0 && static_cast<size_t>(card) < infection->Cards.size();
+        list.push_back(known ? infection->Cards[static_cast<size_t>(card)].name : std::string());
+      }
+      return list;
+    };
+    const int current = infection->currentCard;
+    const bool shown = current >= 0 && static_cast<size_t>(current) < infection->Cards.size();
+    table["infectionDeck"] = {{"deck", names(infection->Deck)},
+                              {"discard", names(infection->DiscardPile)},
+                              {"faceUp", shown ? Json(infection->Cards[static_cast<size_t>(current)].name) : Json()}};
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> GameTableJson(platform::App& app) {
@@ -77,6 +124,7 @@ std::optional<std::string> GameTableJson(platform::App& app) {
   table["turn"] = {{"currentPlayerTurn", gm->currentPlayerTurn}};
   table["clock"] = {{"isAlreadyEndSetup", gm->isAlreadyEndSetup}, {"paused", gm->paused}};
   table["board"] = BoardPieces(scene, *panel, *roster);
+  AddDecks(scene, *gm, table);
   return table.dump();
 }
 

@@ -19,7 +19,10 @@ namespace wabah::flow {
 //    "turn":{"currentPlayerTurn":0},
 //    "clock":{"isAlreadyEndSetup":false,"paused":false},
 //    "board":{"pawnCities":[-1,…],"hospitals":[-1,-1,0,-1],"regionWater":[0,…],"preventionToken":-1,
-//             "builtLanes":[]}}
+//             "builtLanes":[]},
+//    "playerDeck":{"deck":[card names, bottom first],"hands":[[card names] per hand in play],
+//                  "discard":[most recent first],"faceUp":"…" or null},
+//    "infectionDeck":{"deck":[city names, bottom first],"discard":[oldest first],"faceUp":"…" or null}}
 // `pawns` lists the role numbers whose pawn stands in the city. Only what every peer shares is
 // there: nothing local to one peer (the panel on show, the clock's running time, a clock held
 // while a player is away). Every new piece of the table is added here, as further keys after

@@ -14,6 +14,14 @@
 #include "board/lane_attribute.h"
 #include "board/region_attribute.h"
 #include "board/region_change_panel.h"
+#include "cards/card_panel_handler.h"
+#include "cards/city_event_card.h"
+#include "cards/city_event_deck.h"
+#include "cards/city_event_handler.h"
+#include "cards/current_event_card.h"
+#include "cards/current_infection_card.h"
+#include "cards/draw_object_handler.h"
+#include "cards/infection_decks_handler.h"
 #include "flow/game_manager.h"
 #include "flow/table_check.h"
 #include "flow/turn_banner.h"
@@ -152,6 +160,32 @@
 //     DisablerMove                      covers the board on a role player's peer outside its turn
 //     Hands
 //       Hand0 … Hand5                   PlayerHand
+// The decks (board objects, then the interface):
+//   PlayerDeck                          the player deck's tap target: a tap draws a card
+//   PlayerDiscardTop                    CurrentEventCard: the most recent discard; a tap opens
+//                                         PlayerDiscardPanel
+//   InfectionDeck                       the infection deck's tap target: a tap draws a card
+//   InfectionFaceUp                     CurrentInfectionCard: the last drawn infection card; a tap
+//                                         opens InfectionDiscardPanel
+//   CityEventDeck                       CityEventDeck, view kCityEventDeckView
+//     CloseAllPanelsButton              the room master's: closes the board's panels for the room
+//     LocalDeckButton                   the single-device deck build; hidden
+//   CityEventHandler                    CityEventHandler, view kCityEventHandlerView
+//     CardPanel                         the card opened from a hand or the discard pile
+//       CardPanelImage, CardPanelName, CardPanelText
+//       DiscardCardButton, GiveToButton0 … 5 (one per role player, with GiveToText0 … 5),
+//       CardPanelCloseButton
+//     PlayerDiscardPanel                the player discard pile
+//       PlayerDiscardTitle, PlayerDiscardContent (the pile, most recent first),
+//       PlayerDiscardCloseButton
+//   InfectionDecks                      InfectionDecksHandler, view kInfectionDecksHandlerView
+//     InfectedCityPanel                 the nine first-infected cities
+//       InfectedCityTitle, InfectedCityLine0 … 2, InfectedCityCloseButton (GlowUp)
+//     InfectionShowCard                 the last drawn card, large; pressing it hides it
+//     InfectionDiscardPanel             the infection discard pile, oldest first
+//       InfectionDiscardTitle, InfectionDiscardContent, InfectionDiscardCloseButton
+// A player card in a hand or in the discard pile is named PlayerCard:<name>, with CardName and
+// CardText; a copy in the infection discard view is named InfectionCard:<name>, with CardName.
 // Pawn templates, created from "Prefabs/<name>" and named <name>:
 //   Master, Nurse, Politician, Agronomist, RoyalAcademyScientist, RuralDoctor, RailwayMan, Sailor
 
@@ -904,6 +938,161 @@ void BuildTableCheckAndLeaving(platform::Scene& scene, Board& built) {
   AddButton(*built.mapDrawer, "LeaveGameButton", "Keluar dari permainan", [&manager] { manager.DisconnectPlayer(); });
 }
 
+
+// ---- the decks ----------------------------------------------------------------------------------
+
+constexpr int kPileOrder = 15;
+
+cards::PlayerCardData CardData(const PlayerCard& card) {
+  return {card.name, card.descriptionCard, card.cardSprite, card.tag};
+}
+
+// A board pile: its picture, and a tap shape the size of a card.
+SceneObject& BuildPile(platform::Scene& scene, const std::string& name, const BoardConfig& board, Vector2 at,
+                       const std::string& picture, bool shown) {
+  SceneObject& pile = scene.CreateObject(name);
+  pile.SetPosition(At(at));
+  pile.SetActive(shown);
+  AddSprite(pile, picture, board.piles.cardSize, kPileOrder);
+  pile.AddComponent<platform::TapShape>(board.piles.cardSize).SetOrder(kPileOrder);
+  return pile;
+}
+
+void BuildPlayerDeck(platform::Scene& scene, const BoardConfig* board, Board& built) {
+  SceneObject& deckObject = scene.CreateObject("CityEventDeck");
+  deckObject.AddComponent<net::NetIdentity>(kCityEventDeckView);
+  auto& deck = deckObject.AddComponent<cards::CityEventDeck>();
+  deck.gm = built.gameManager;
+  deck.sm = built.sound;
+
+  SceneObject& handlerObject = scene.CreateObject("CityEventHandler");
+  handlerObject.AddComponent<net::NetIdentity>(kCityEventHandlerView);
+  auto& handler = handlerObject.AddComponent<cards::CityEventHandler>();
+  handler.gm = built.gameManager;
+  handler.sm = built.sound;
+  handler.gd = built.gestures;
+  deck.ceh = &handler;
+
+  // A card copy: its picture, name and text, opening the card panel when clicked.
+  deck.makeCard = [&handler](SceneObject& container, const cards::PlayerCardData& card,
+                             int) -> cards::CityEventCard& {
+    platform::Image& image = AddImage(container, "PlayerCard:" + card.name, card.cardSprite);
+    auto& copy = image.Object().AddComponent<cards::CityEventCard>();
+    AddText(image.Object(), "CardName", card.name);
+    AddText(image.Object(), "CardText", card.descriptionCard);
+    image.Object().AddComponent<platform::Button>().OnClick().AddListener([&handler, &copy] { handler.ShowAction(copy); });
+    return copy;
+  };
+
+  const rooms::RoomController* controller = rooms::RoomController::room(scene.GetApp());
+  const bool roomMaster = controller && controller->isRoomMaster;
+  AddButton(deckObject, "CloseAllPanelsButton", "Tutup semua panel", [&deck] { deck.CloseAllPanel(); }, roomMaster);
+  AddButton(deckObject, "LocalDeckButton", "Dek lokal", [&deck] { deck.InstantiateDeck(); }, false);
+
+  // The card panel.
+  SceneObject& panel = Object(handlerObject, "CardPanel", false);
+  handler.cardPanel = &panel;
+  handler.cardImage = &AddImage(panel, "CardPanelImage");
+  handler.cardName = &AddText(panel, "CardPanelName");
+  handler.cardDesc = &AddText(panel, "CardPanelText");
+  AddButton(panel, "DiscardCardButton", "Buang", [&handler] { handler.Discard(); });
+  auto& give = panel.AddComponent<cards::CardPanelHandler>();
+  if (board) {
+    for (const Role& role : board->roles) give.roleName.push_back(role.roleName);
+  }
+  for (int k = 0; k < kSeats; ++k) {
+    platform::Button& button = AddButton(panel, "GiveToButton" + std::to_string(k), "Beri",
+                                         [&handler, k] { handler.GivePlayer(k); });
+    // The caption is the text the give control shows.
+    give.giveButtons.push_back(&button.Object());
+    platform::Text* caption = button.Object().FindChild("Caption")->GetComponent<platform::Text>();
+    caption->Object().SetName("GiveToText" + std::to_string(k));
+    give.playerButtons.push_back(caption);
+  }
+  AddButton(panel, "CardPanelCloseButton", "Tutup", [&handler] { handler._OnCloseCardPanel(); });
+
+  // The discard pile and its panel.
+  SceneObject& discardPanel = Object(handlerObject, "PlayerDiscardPanel", false);
+  handler.discardPilePanel = &discardPanel;
+  AddText(discardPanel, "PlayerDiscardTitle", "Tumpukan buangan kartu pemain");
+  handler.discardContent = &Object(discardPanel, "PlayerDiscardContent");
+  if (built.gameManager) {
+    for (SceneObject* hand : built.gameManager->PlayerHand) handler.players.push_back(hand);
+  }
+  handler.players.push_back(handler.discardContent);
+
+  deck.panelsToClose = {built.panel ? built.panel->panel : nullptr, &panel, &discardPanel};
+  if (!board) return;
+  for (const PlayerCard& card : board->deckList) deck.deckList.push_back(CardData(card));
+  for (const PlayerCard& card : board->eventList) deck.eventList.push_back(CardData(card));
+  for (const PlayerCard& card : board->pandemicList) deck.pandemicList.push_back(CardData(card));
+
+  SceneObject& pile = BuildPile(scene, "PlayerDeck", *board, board->piles.playerDeck, board->piles.playerBack, true);
+  auto& tap = pile.AddComponent<cards::DrawObjectHandler>();
+  tap.deckType = cards::DrawObjectHandler::Type::CityEvent;
+  tap.cityDeck = &deck;
+  tap.gd = built.gestures;
+
+  SceneObject& top = BuildPile(scene, "PlayerDiscardTop", *board, board->piles.playerDiscard, board->piles.playerBack, false);
+  auto& current = top.AddComponent<cards::CurrentEventCard>();
+  current.discardPile = &discardPanel;
+  current.discardContent = handler.discardContent;
+  current.gd = built.gestures;
+  AddButton(discardPanel, "PlayerDiscardCloseButton", "Tutup", [&current] { current._OnButtonCloseDiscard(); });
+}
+
+void BuildInfectionDeck(platform::Scene& scene, const BoardConfig& board, Board& built) {
+  SceneObject& object = scene.CreateObject("InfectionDecks");
+  object.AddComponent<net::NetIdentity>(kInfectionDecksHandlerView);
+  auto& infection = object.AddComponent<cards::InfectionDecksHandler>();
+  infection.ccp = built.panel;
+  infection.pa = built.roster;
+  infection.sm = built.sound;
+  infection.gd = built.gestures;
+  for (size_t i = 0; i < board.infectionCards.size(); ++i) {
+    const InfectionCard& card = board.infectionCards[i];
+    infection.Cards.push_back({card.name, card.id, card.cardSprite});
+    infection.sortedCity.push_back(static_cast<int>(i));
+  }
+  if (auto* handler = cards::CityEventHandler::instance(scene.GetApp())) handler->infectionDeck = &infection;
+
+  SceneObject& message = Object(object, "InfectedCityPanel", false);
+  infection.infectedCityPanel = &message;
+  AddText(message, "InfectedCityTitle", "Infeksi pertama: kota-kota ini sudah terjangkit");
+  for (size_t line = 0; line < infection.allInfectedCityTMP.size(); ++line) {
+    infection.allInfectedCityTMP[line] = &AddText(message, "InfectedCityLine" + std::to_string(line));
+  }
+  AddButton(message, "InfectedCityCloseButton", "Lihat di peta", [&infection] { infection.GlowUp(); });
+
+  platform::Image& large = AddImageButton(object, "InfectionShowCard", nullptr, false);
+  large.GetComponent<platform::Button>()->OnClick().AddListener([card = &large.Object()] { card->SetActive(false); });
+  infection.infectionShowCard = &large;
+
+  SceneObject& discardPanel = Object(object, "InfectionDiscardPanel", false);
+  AddText(discardPanel, "InfectionDiscardTitle", "Tumpukan buangan kartu infeksi");
+  infection.discardContent = &Object(discardPanel, "InfectionDiscardContent");
+  infection.makeCard = [](SceneObject& container, const cards::InfectionCardData& card, int) -> SceneObject& {
+    platform::Image& image = AddImage(container, "InfectionCard:" + card.name, card.cardSprite);
+    AddText(image.Object(), "CardName", card.name);
+    return image.Object();
+  };
+
+  SceneObject& pile = BuildPile(scene, "InfectionDeck", board, board.piles.infectionDeck, board.piles.infectionBack, true);
+  auto& tap = pile.AddComponent<cards::DrawObjectHandler>();
+  tap.deckType = cards::DrawObjectHandler::Type::Infection;
+  tap.infectionDeck = &infection;
+  tap.gd = built.gestures;
+
+  SceneObject& faceUp =
+      BuildPile(scene, "InfectionFaceUp", board, board.piles.infectionDiscard, board.piles.infectionBack, false);
+  infection.currentCardSprite = faceUp.GetComponent<platform::Sprite>();
+  auto& current = faceUp.AddComponent<cards::CurrentInfectionCard>();
+  current.deck = &infection;
+  current.discardPile = &discardPanel;
+  current.gd = built.gestures;
+  AddButton(discardPanel, "InfectionDiscardCloseButton", "Tutup", [&current] { current._OnButtonCloseDiscard(); });
+}
+
 }  // namespace
 
 GameSceneBuilder::GameSceneBuilder(GameSceneConfig config)
@@ -967,6 +1156,9 @@ void GameSceneBuilder::Build(platform::App& app) const {
     BuildCities(scene, *board, built);
     BuildPawnFigures(app, *board, built);
   }
+  // The decks need the cities (the infection setup places cubes on them) and the hands.
+  BuildPlayerDeck(scene, board, built);
+  if (board) BuildInfectionDeck(scene, *board, built);
 }
 
 void GameSceneBuilder::RegisterPawnTemplates(platform::App& app) const {

@@ -13,5 +13,9 @@ inline constexpr net::ViewId kCityChangePanelView = 2;
 inline constexpr net::ViewId kGameManagerView = 3;
 inline constexpr net::ViewId kRegionChangePanelView = 4;
 inline constexpr net::ViewId kAllLaneView = 5;
+// Game scene: the decks.
+inline constexpr net::ViewId kCityEventDeckView = 20;
+inline constexpr net::ViewId kCityEventHandlerView = 21;
+inline constexpr net::ViewId kInfectionDecksHandlerView = 22;
 
 }  // namespace wabah::scenes

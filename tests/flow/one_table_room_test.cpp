@@ -105,7 +105,9 @@ class RaceTest : public OneTableTest, public ::testing::WithParamInterface<int> 
     static const std::vector<Race> races = {
         {"the same colour in two cities with one cube left",
          [](OneTableTest& t, Peer& budi, Peer& citra) {
-           for (int i = 0; i < 23; ++i) PressCube(budi, kBandung + 1, &board::CityChangePanel::_OnYellowPlus);
+           // The first infections have taken some of the supply already.
+           const int presses = Roster(budi).amountYellowCube - 1;
+           for (int i = 0; i < presses; ++i) PressCube(budi, kBandung + 1, &board::CityChangePanel::_OnYellowPlus);
            t.Harness().Settle();
            EXPECT_EQ(Roster(citra).amountYellowCube, 1);
            t.AtOnce(

@@ -256,9 +256,12 @@ TEST_F(GameScenePlayTest, ACubeAddedByTapAndPressReachesEveryPeersCityAndSupply)
     EXPECT_EQ(jakarta.yellowCube, 1);
     EXPECT_TRUE(jakarta.yellowCubeGO->IsActive());
     EXPECT_EQ(jakarta.yellowQty->GetText(), "1");
+    // The yellow cubes on the board (the first infections' and this one) came from the supply.
+    int onBoard = 0;
+    for (const board::CityAttribute* city : Panel(*peer).allCity) onBoard += city->yellowCube;
     const int supply = peer->App().GetScene().FindObjectOfType<players::PlayerAll>()->amountYellowCube;
-    EXPECT_EQ(supply, 23);
-    EXPECT_EQ(roomtest::TextOf(*peer, "YellowSupplyText"), "23");
+    EXPECT_EQ(supply, 24 - onBoard);
+    EXPECT_EQ(roomtest::TextOf(*peer, "YellowSupplyText"), std::to_string(24 - onBoard));
   }
   // Closing the panel lets the board take taps again and hides the city's highlight.
   roomtest::Press(budi, "CityPanelCloseButton");

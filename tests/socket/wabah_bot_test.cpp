@@ -132,7 +132,10 @@ TEST_F(WabahBotTest, AFacilitatorAndTwoRolePlayersReachTheGameAndAgreeOnTheTable
   EXPECT_EQ(tables[2], tables[0]);
 
   const Json table = Json::parse(tables[0]);
-  EXPECT_EQ(table["supplies"]["amountYellowCube"], 23);
+  // The yellow cubes on the board (the first infections' and this one) came from the supply.
+  int onBoard = 0;
+  for (const Json& city : table["cities"]) onBoard += city["yellowCube"].get<int>();
+  EXPECT_EQ(table["supplies"]["amountYellowCube"], 24 - onBoard);
   EXPECT_EQ(table["cities"][0]["cityName"], "Jakarta");
   EXPECT_EQ(table["cities"].size(), 48u);
   // A parsed object sorts its keys, so their order is read from the line itself.
