@@ -31,7 +31,6 @@ void CurrentEventCard::Update(float /*dt*/) {
     if (child->IsDestroyed()) continue;
     if (const CityEventCard* card = child->GetComponent<CityEventCard>()) {
       if (sr->Picture() != card->cardSprite) sr->SetPicture(card->cardSprite);
-      sr->Object().SetActive(true);
       return;
     }
   }

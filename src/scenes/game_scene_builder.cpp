@@ -996,7 +996,8 @@ void BuildPlayerDeck(platform::Scene& scene, const BoardConfig* board, Board& bu
   handler.cardName = &AddText(panel, "CardPanelName");
   handler.cardDesc = &AddText(panel, "CardPanelText");
   AddButton(panel, "DiscardCardButton", "Buang", [&handler] { handler.Discard(); });
-  auto& give = panel.AddComponent<cards::CardPanelHandler>();
+  // On the handler's object, which is always active, so that its start-up runs before the panel opens.
+  auto& give = handlerObject.AddComponent<cards::CardPanelHandler>();
   if (board) {
     for (const Role& role : board->roles) give.roleName.push_back(role.roleName);
   }
@@ -1033,7 +1034,8 @@ void BuildPlayerDeck(platform::Scene& scene, const BoardConfig* board, Board& bu
   tap.cityDeck = &deck;
   tap.gd = built.gestures;
 
-  SceneObject& top = BuildPile(scene, "PlayerDiscardTop", *board, board->piles.playerDiscard, board->piles.playerBack, false);
+  // Active from the start, so that it follows the pile each frame; no picture while the pile is empty.
+  SceneObject& top = BuildPile(scene, "PlayerDiscardTop", *board, board->piles.playerDiscard, {}, true);
   auto& current = top.AddComponent<cards::CurrentEventCard>();
   current.discardPile = &discardPanel;
   current.discardContent = handler.discardContent;
