@@ -4,6 +4,7 @@
 #include "audio/sound_manager.h"
 #include "board/city_attribute.h"
 #include "board/city_change_panel.h"
+#include "flow/game_manager.h"
 #include "input/gesture_detector.h"
 #include "net/app_room_host.h"
 #include "net/net_identity.h"
@@ -86,9 +87,13 @@ void InfectionDecksHandler::Start() {
   Player_RandomInfectionCard(static_cast<int>(sortedCity.size()));
   Player_GetCityAttributeSetup();
   First9Infection();
-  // The message of the nine cities stays until its control is pressed; the board around it
-  // still takes taps.
-  if (infectedCityPanel && isAlreadyReceivingInfectedDeck) infectedCityPanel->SetActive(true);
+
+}
+
+void InfectionDecksHandler::Update(float /*dt*/) {
+  if (glowShown_) return;
+  const flow::GameManager* manager = flow::GameManager::instance(GetApp());
+  if (manager && manager->isAlreadyEndSetup) GlowUp();
 }
 
 bool InfectionDecksHandler::IsReplaying() {
@@ -182,6 +187,7 @@ void InfectionDecksHandler::First9Infection() {
 }
 
 void InfectionDecksHandler::GlowUp() {
+  glowShown_ = true;
   for (board::CityAttribute* city : firstCityInfected) {
     if (city && city->glow) city->glow->SetActive(true);
   }
@@ -306,6 +312,7 @@ void InfectionDecksHandler::DrawAt(size_t at, bool showLarge) {
     currentCardSprite->SetPicture(picture);
     currentCardSprite->Object().SetActive(true);
   }
+  if (infectionShowName) infectionShowName->SetText(Cards[static_cast<size_t>(card)].name);
   if (infectionShowCard) {
     infectionShowCard->SetPicture(picture);
     infectionShowCard->Object().SetActive(showLarge);

@@ -69,6 +69,8 @@ class InfectionDecksHandler : public platform::Component {
   // The large view of the last drawn card, and the face-up card on the board.
   platform::Image* infectionShowCard = nullptr;
   platform::Sprite* currentCardSprite = nullptr;
+  // The city's name on the large view.
+  platform::Text* infectionShowName = nullptr;
   // The index of the face-up card; −1 before the first draw.
   int currentCard = -1;
   bool isAlreadyInfectedFirstCity = false;
@@ -79,7 +81,7 @@ class InfectionDecksHandler : public platform::Component {
   std::array<platform::Text*, 3> allInfectedCityTMP{};
   // The infection latch: the setup is done on this peer.
   bool isAlreadyReceivingInfectedDeck = false;
-  // The infected-cities message; its close control calls GlowUp.
+  // The infected-cities message, hidden until asked for; its close control calls GlowUp.
   platform::SceneObject* infectedCityPanel = nullptr;
   // The discard pile view: the cards whose copies it shows, and its container.
   std::vector<int> currentShowingDiscardPile;
@@ -131,6 +133,8 @@ class InfectionDecksHandler : public platform::Component {
  protected:
   void Awake() override;
   void Start() override;
+  // Highlights the first infections once the setup has ended.
+  void Update(float dt) override;
 
  private:
   template <class... Args>
@@ -149,6 +153,7 @@ class InfectionDecksHandler : public platform::Component {
 
   // Cards a bottom draw this peer sent will add to the discard pile before its reshuffle runs.
   int cardsComing_ = 0;
+  bool glowShown_ = false;
 };
 
 }  // namespace wabah::cards

@@ -168,8 +168,12 @@
 //   InfectionFaceUp                     CurrentInfectionCard: the last drawn infection card; a tap
 //                                         opens InfectionDiscardPanel
 //   CityEventDeck                       CityEventDeck, view kCityEventDeckView
-//     CloseAllPanelsButton              the room master's: closes the board's panels for the room
 //     LocalDeckButton                   the single-device deck build; hidden
+//   (in MapDrawer) CloseAllPanelsButton the room master's: closes the board's panels for the room
+//   (in BottomBar) HandDrawer           opened by HandDrawerButton ("Kartu") of DrawerButtons
+//       HandDrawerTitle, Hands (moved here from GameManager: the hand on show),
+//       DrawPlayerCardButton, OpenPlayerDiscardButton, DrawInfectionCardButton,
+//       OpenInfectionDiscardButton, OpenInfectedCityButton, HandDrawerCloseButton
 //   CityEventHandler                    CityEventHandler, view kCityEventHandlerView
 //     CardPanel                         the card opened from a hand or the discard pile
 //       CardPanelImage, CardPanelName, CardPanelText
@@ -179,9 +183,11 @@
 //       PlayerDiscardTitle, PlayerDiscardContent (the pile, most recent first),
 //       PlayerDiscardCloseButton
 //   InfectionDecks                      InfectionDecksHandler, view kInfectionDecksHandlerView
-//     InfectedCityPanel                 the nine first-infected cities
-//       InfectedCityTitle, InfectedCityLine0 … 2, InfectedCityCloseButton (GlowUp)
-//     InfectionShowCard                 the last drawn card, large; pressing it hides it
+//     InfectedCityPanel                 the nine first-infected cities, opened by
+//       InfectedCityTitle,                OpenInfectedCityButton of HandDrawer
+//       InfectedCityLine0 … 2, InfectedCityCloseButton (GlowUp)
+//     InfectionShowCard                 the last drawn card, large, with InfectionShowName;
+//                                         pressing it hides it
 //     InfectionDiscardPanel             the infection discard pile, oldest first
 //       InfectionDiscardTitle, InfectionDiscardContent, InfectionDiscardCloseButton
 // A player card in a hand or in the discard pile is named PlayerCard:<name>, with CardName and
@@ -986,7 +992,9 @@ void BuildPlayerDeck(platform::Scene& scene, const BoardConfig* board, Board& bu
 
   const rooms::RoomController* controller = rooms::RoomController::room(scene.GetApp());
   const bool roomMaster = controller && controller->isRoomMaster;
-  AddButton(deckObject, "CloseAllPanelsButton", "Tutup semua panel", [&deck] { deck.CloseAllPanel(); }, roomMaster);
+  // The facilitator's, in the menu drawer.
+  AddButton(*built.mapDrawer, "CloseAllPanelsButton", "Tutup panel semua pemain", [&deck] { deck.CloseAllPanel(); },
+            roomMaster);
   AddButton(deckObject, "LocalDeckButton", "Dek lokal", [&deck] { deck.InstantiateDeck(); }, false);
 
   // The card panel.
@@ -1056,7 +1064,7 @@ void BuildInfectionDeck(platform::Scene& scene, const BoardConfig& board, Board&
     infection.Cards.push_back({card.name, card.id, card.cardSprite});
     infection.sortedCity.push_back(static_cast<int>(i));
   }
-  if (auto* handler = cards::CityEventHandler::instance(scene.GetApp())) handler->infectionDeck = &infection;
+  if (auto* handler = scene.FindObjectOfType<cards::CityEventHandler>(platform::FindInactive::Include)) handler->infectionDeck = &infection;
 
   SceneObject& message = Object(object, "InfectedCityPanel", false);
   infection.infectedCityPanel = &message;
@@ -1069,6 +1077,7 @@ void BuildInfectionDeck(platform::Scene& scene, const BoardConfig& board, Board&
   platform::Image& large = AddImageButton(object, "InfectionShowCard", nullptr, false);
   large.GetComponent<platform::Button>()->OnClick().AddListener([card = &large.Object()] { card->SetActive(false); });
   infection.infectionShowCard = &large;
+  infection.infectionShowName = &AddText(large.Object(), "InfectionShowName");
 
   SceneObject& discardPanel = Object(object, "InfectionDiscardPanel", false);
   AddText(discardPanel, "InfectionDiscardTitle", "Tumpukan buangan kartu infeksi");
@@ -1093,6 +1102,58 @@ void BuildInfectionDeck(platform::Scene& scene, const BoardConfig& board, Board&
   current.discardPile = &discardPanel;
   current.gd = built.gestures;
   AddButton(discardPanel, "InfectionDiscardCloseButton", "Tutup", [&current] { current._OnButtonCloseDiscard(); });
+}
+
+// The cards' drawer of the bottom band: the hand on show, and the decks and discard piles within
+// reach of a thumb wherever the camera stands. One drawer is open at a time.
+void BuildCardsDrawer(platform::Scene& scene, Board& built) {
+  auto* deck = scene.FindObjectOfType<cards::CityEventDeck>(platform::FindInactive::Include);
+  auto* handler = scene.FindObjectOfType<cards::CityEventHandler>(platform::FindInactive::Include);
+  auto* infection = scene.FindObjectOfType<cards::InfectionDecksHandler>(platform::FindInactive::Include);
+  SceneObject* bottom = built.playersDrawer ? built.playersDrawer->Parent() : nullptr;
+  if (!deck || !handler || !bottom || !built.gameManager || built.gameManager->PlayerHand.empty()) return;
+  SceneObject& drawer = Object(*bottom, "HandDrawer", false);
+  drawer.SetSiblingIndex(built.playersDrawer->GetSiblingIndex());
+  AddText(drawer, "HandDrawerTitle", "Kartu di tangan");
+  if (SceneObject* hands = built.gameManager->PlayerHand.front()->Parent()) hands->SetParent(&drawer);
+  input::GestureDetector* gd = built.gestures;
+  AddButton(drawer, "DrawPlayerCardButton", "Ambil kartu pemain", [deck] { deck->DrawCard(); });
+  AddButton(drawer, "OpenPlayerDiscardButton", "Buangan pemain", [handler, gd] {
+    if (handler->discardPilePanel) handler->discardPilePanel->SetActive(true);
+    if (gd) gd->isPanelOpen = true;
+  });
+  if (infection) {
+    // The first infections' message, opened from here; the start of play highlights the cities.
+    AddButton(drawer, "OpenInfectedCityButton", "Infeksi pertama", [infection] {
+      if (infection->infectedCityPanel) infection->infectedCityPanel->SetActive(true);
+    });
+    AddButton(drawer, "DrawInfectionCardButton", "Ambil kartu infeksi", [infection] { infection->DrawCard(); });
+    AddButton(drawer, "OpenInfectionDiscardButton", "Buangan infeksi", [infection, gd] {
+      infection->ShowDiscardPile();
+      if (SceneObject* panel = infection->discardContent ? infection->discardContent->Parent() : nullptr) {
+        panel->SetActive(true);
+      }
+      if (gd) gd->isPanelOpen = true;
+    });
+  }
+  AddButton(drawer, "HandDrawerCloseButton", "Tutup", [&drawer] { drawer.SetActive(false); });
+
+  SceneObject* others[] = {built.playersDrawer, built.mapDrawer};
+  AddButton(*built.drawerButtons, "HandDrawerButton", "Kartu", [&drawer, others] {
+    const bool open = !drawer.IsActive();
+    if (open) {
+      for (SceneObject* other : others) {
+        if (other) other->SetActive(false);
+      }
+    }
+    drawer.SetActive(open);
+  }).Object().SetSiblingIndex(0);
+  // The other drawers' controls close this one as they open theirs.
+  for (const char* name : {"PlayersDrawerButton", "MapDrawerButton"}) {
+    SceneObject* opener = built.drawerButtons->FindChild(name);
+    platform::Button* button = opener ? opener->GetComponent<platform::Button>() : nullptr;
+    if (button) button->OnClick().AddListener([&drawer] { drawer.SetActive(false); });
+  }
 }
 
 }  // namespace
@@ -1161,6 +1222,7 @@ void GameSceneBuilder::Build(platform::App& app) const {
   // The decks need the cities (the infection setup places cubes on them) and the hands.
   BuildPlayerDeck(scene, board, built);
   if (board) BuildInfectionDeck(scene, *board, built);
+  BuildCardsDrawer(scene, built);
 }
 
 void GameSceneBuilder::RegisterPawnTemplates(platform::App& app) const {

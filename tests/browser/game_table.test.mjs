@@ -209,9 +209,10 @@ describe('a game at one table: facilitator and four players', () => {
     assert.equal(turn.length, 1, `the facilitator shows the turn of ${JSON.stringify(turn)}`);
     const mover = players()[turn[0]];
     const waiting = players().find((entry) => entry !== mover);
-    const supplies = (yellow) => [String(yellow), ...[board.supplies.amountBlackCube, board.supplies.amountBlueCube,
-                                                      board.supplies.amountRedCube].map(String)];
-    const yellowSupply = board.supplies.amountYellowCube;
+    // The first infections have taken cubes from the supplies and may have put some on the city.
+    const before = (await tableView(facilitator().page)).supplies;
+    const supplies = (yellow) => [String(yellow), ...before.slice(1)];
+    const yellowSupply = Number(before[0]);
     const agreed = (yellow, cubes) => ({ turn, supplies: supplies(yellow), yellow: String(cubes) });
     const pickAgreed = (view) => ({ turn: view.turn, supplies: view.supplies, yellow: view.panel.yellow });
 
@@ -226,15 +227,16 @@ describe('a game at one table: facilitator and four players', () => {
     const adders = [facilitator(), mover];
     for (const entry of adders) {
       await tapCity(entry, cityName);
-      await untilShown(entry, (view) => view.panel.yellow, '0');
+      await untilShown(entry, (view) => view.panel.shown, true);
     }
+    const cubes = Number((await tableView(facilitator().page)).panel.yellow);
     await Promise.all(adders.map((entry) => press(entry, 'YellowPlusButton')));
-    for (const entry of table) await untilShown(entry, pickAgreed, agreed(yellowSupply - 2, 2));
+    for (const entry of table) await untilShown(entry, pickAgreed, agreed(yellowSupply - 2, cubes + 2));
 
-    // Each page takes a cube off by its own count of the city: all show one only if all held two.
-    await untilShown(facilitator(), (view) => [view.panel.shown, view.panel.yellow], [true, '2']);
+    // Each page takes a cube off by its own count of the city: all show one less only if all held two more.
+    await untilShown(facilitator(), (view) => [view.panel.shown, view.panel.yellow], [true, String(cubes + 2)]);
     await press(facilitator(), 'YellowMinusButton');
-    for (const entry of table) await untilShown(entry, pickAgreed, agreed(yellowSupply - 1, 1));
+    for (const entry of table) await untilShown(entry, pickAgreed, agreed(yellowSupply - 1, cubes + 1));
 
     for (const [entry, file] of [[phone, 'game_phone.png'], [tablet, 'game_tablet.png']]) {
       if ((await tableView(entry.page)).panel.shown) await press(entry, 'CityPanelCloseButton');

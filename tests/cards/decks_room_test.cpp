@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_manager.h"
 #include "board/city_attribute.h"
 #include "board/city_change_panel.h"
 #include "cards/city_event_card.h"
@@ -28,6 +29,7 @@
 #include "platform/input.h"
 #include "platform/pointer_dispatcher.h"
 #include "platform/sprite.h"
+#include "platform/text.h"
 #include "players/player_all.h"
 #include "players/player_attributes.h"
 #include "rooms/menu_room_fixture.h"
@@ -50,7 +52,7 @@ class DecksTest : public roomtest::MenuRoomTest {
 
   // Ana (the facilitator), Budi, Citra and Dewi (turn indices 0, 1 and 2), Play pressed. Citra's
   // page keeps its seat, so that it can come back on a fresh page.
-  std::vector<Peer*> StartedGame(const std::vector<int>& infectionOrder = {}) {
+  std::vector<Peer*> StartedGame(const std::vector<int>& infectionOrder = {}, bool pressPlay = true) {
     auto peers = WaitingRoom({"Ana", "Budi"});
     nextUserKey = kCitrasKey;
     nextSeatStorage = citrasTab;
@@ -65,8 +67,10 @@ class DecksTest : public roomtest::MenuRoomTest {
     if (!infectionOrder.empty()) roomtest::Controller(*peers[0]).sortedInfectedCity = infectionOrder;
     roomtest::Press(*peers[0], "StartButton");
     harness.Settle();
-    roomtest::Press(*peers[0], "EndSetupButton");
-    harness.Settle();
+    if (pressPlay) {
+      roomtest::Press(*peers[0], "EndSetupButton");
+      harness.Settle();
+    }
     for (Peer* peer : peers) EXPECT_TRUE(InGameScene(*peer)) << peer->Name();
     return peers;
   }
@@ -80,6 +84,9 @@ class DecksTest : public roomtest::MenuRoomTest {
   static players::PlayerAll& Roster(Peer& peer) { return *peer.App().GetScene().FindObjectOfType<players::PlayerAll>(); }
   static board::CityChangePanel& Panel(Peer& peer) {
     return *peer.App().GetScene().FindObjectOfType<board::CityChangePanel>();
+  }
+  static audio::SoundManager& Sound(Peer& peer) {
+    return *peer.App().GetScene().FindObjectOfType<audio::SoundManager>();
   }
   static std::string TableOf(Peer& peer) { return flow::GameTableJson(peer.App()).value_or("<no table>"); }
 
@@ -280,7 +287,7 @@ TEST_F(DecksTest, ADrawByTurnIndexTwoLandsInHandTwoOnEveryPeerAndTheMastersTapDr
     ASSERT_EQ(Hand(*peer, 2).size(), static_cast<size_t>(kHandSize + 1));
     EXPECT_EQ(Hand(*peer, 2).back()->name, top);
     EXPECT_EQ(Deck(*peer).deck.size(), static_cast<size_t>(kDeckAfterDeal - 1));
-    EXPECT_EQ(PlayedOn(*peer, "sounds/draw_card.wav"), 1);
+    EXPECT_EQ(PlayedOn(*peer, Sound(*peer).drawCard), 1);
   }
 
   // The facilitator's tap turns its view to the hand of its own number and sends nothing.
@@ -342,7 +349,7 @@ TEST_F(DecksTest, AnEpidemicFromAnyHandRunsTheEpidemicStepsOnceWithTheSameDeckEv
   ExpectOneTable(peers);
   for (Peer* peer : peers) {
     SCOPED_TRACE(peer->Name());
-    EXPECT_EQ(PlayedOn(*peer, "sounds/shuffle_card.wav"), 6) << "one shuffle action per card, once in the room";
+    EXPECT_EQ(PlayedOn(*peer, Sound(*peer).shuffleCard), 6) << "one shuffle action per card, once in the room";
     EXPECT_TRUE(Infection(*peer).DiscardPile.empty());
     const std::vector<int>& deck = Infection(*peer).Deck;
     ASSERT_EQ(deck.size(), static_cast<size_t>(kInfectionCards));
@@ -358,7 +365,7 @@ TEST_F(DecksTest, AnEpidemicFromAnyHandRunsTheEpidemicStepsOnceWithTheSameDeckEv
 TEST_F(DecksTest, TheInfectionSetupPlacesTheFirstNineInfectionsFromTheRoomsOrder) {
   std::vector<int> order;
   for (int i = 0; i < kInfectionCards; ++i) order.push_back(i);
-  auto peers = StartedGame(order);
+  auto peers = StartedGame(order, false);
   ExpectOneTable(peers);
   for (Peer* peer : peers) {
     SCOPED_TRACE(peer->Name());
@@ -371,9 +378,9 @@ TEST_F(DecksTest, TheInfectionSetupPlacesTheFirstNineInfectionsFromTheRoomsOrder
     auto line = [&](int first) {
       return cities[first]->cityName + ", " + cities[first - 1]->cityName + ", " + cities[first - 2]->cityName + ".";
     };
-    EXPECT_EQ(roomtest::TextOf(*peer, "InfectedCityLine0"), line(47));
-    EXPECT_EQ(roomtest::TextOf(*peer, "InfectedCityLine1"), line(44));
-    EXPECT_EQ(roomtest::TextOf(*peer, "InfectedCityLine2"), line(41));
+    EXPECT_EQ(Infection(*peer).allInfectedCityTMP[0]->GetText(), line(47));
+    EXPECT_EQ(Infection(*peer).allInfectedCityTMP[1]->GetText(), line(44));
+    EXPECT_EQ(Infection(*peer).allInfectedCityTMP[2]->GetText(), line(41));
     const InfectionDecksHandler& infection = Infection(*peer);
     ASSERT_EQ(infection.DiscardPile.size(), 9u);
     EXPECT_EQ(infection.DiscardPile.front(), 47);
@@ -395,15 +402,24 @@ TEST_F(DecksTest, TheInfectionSetupPlacesTheFirstNineInfectionsFromTheRoomsOrder
     EXPECT_EQ(roster.amountRedCube, 24 - red);
     EXPECT_EQ(roster.amountBlueCube, 24 - blue);
     EXPECT_EQ(roomtest::TextOf(*peer, "BlackSupplyText"), std::to_string(24 - black));
-    EXPECT_TRUE(roomtest::IsShown(*peer, "InfectedCityPanel"));
   }
 
-  // The message's control highlights the nine cities.
+  // The message opens from the cards' drawer and its control highlights the nine cities; on the
+  // other pages the start of play does.
   Peer& budi = *peers[1];
+  roomtest::Press(budi, "HandDrawerButton");
+  roomtest::Press(budi, "OpenInfectedCityButton");
+  ASSERT_TRUE(roomtest::IsShown(budi, "InfectedCityPanel"));
   roomtest::Press(budi, "InfectedCityCloseButton");
   EXPECT_FALSE(roomtest::IsShown(budi, "InfectedCityPanel"));
-  for (int k = 0; k < 9; ++k) EXPECT_TRUE(Panel(budi).allCity[47 - k]->glow->IsActive());
-  EXPECT_FALSE(Panel(budi).allCity[38]->glow->IsActive());
+  EXPECT_TRUE(Panel(budi).allCity[47]->glow->IsActive());
+  EXPECT_FALSE(Panel(*peers[2]).allCity[47]->glow->IsActive());
+  roomtest::Press(*peers[0], "EndSetupButton");
+  harness.Settle();
+  for (Peer* peer : peers) {
+    for (int k = 0; k < 9; ++k) EXPECT_TRUE(Panel(*peer).allCity[47 - k]->glow->IsActive()) << peer->Name();
+    EXPECT_FALSE(Panel(*peer).allCity[38]->glow->IsActive()) << peer->Name();
+  }
 
   // The facilitator's variant of the setup, after everybody's own, changes nothing.
   const std::string before = TableOf(budi);

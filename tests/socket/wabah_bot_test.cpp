@@ -29,6 +29,14 @@ using Json = nlohmann::json;
 
 constexpr auto kDeadline = 15s;
 
+// The yellow cubes on the board: the first infections' and those added since, all taken from the
+// supply of 24.
+int YellowOnBoard(const Json& table) {
+  int onBoard = 0;
+  for (const Json& city : table["cities"]) onBoard += city["yellowCube"].get<int>();
+  return onBoard;
+}
+
 // One wabah-bot process; `status` and `table` answer on its output, complaints on its error.
 class BotProcess : public ToolProcess {
  public:
@@ -132,10 +140,7 @@ TEST_F(WabahBotTest, AFacilitatorAndTwoRolePlayersReachTheGameAndAgreeOnTheTable
   EXPECT_EQ(tables[2], tables[0]);
 
   const Json table = Json::parse(tables[0]);
-  // The yellow cubes on the board (the first infections' and this one) came from the supply.
-  int onBoard = 0;
-  for (const Json& city : table["cities"]) onBoard += city["yellowCube"].get<int>();
-  EXPECT_EQ(table["supplies"]["amountYellowCube"], 24 - onBoard);
+  EXPECT_EQ(table["supplies"]["amountYellowCube"], 24 - YellowOnBoard(table));
   EXPECT_EQ(table["cities"][0]["cityName"], "Jakarta");
   EXPECT_EQ(table["cities"].size(), 48u);
   // A parsed object sorts its keys, so their order is read from the line itself.
@@ -198,7 +203,8 @@ TEST_F(WabahBotTest, ABotKilledMidGameAndStartedAgainWithItsSeatFileTakesItsSeat
   ASSERT_EQ(tables.size(), 3u);
   EXPECT_EQ(tables[1], tables[0]);
   EXPECT_EQ(tables[2], tables[0]);
-  EXPECT_EQ(Json::parse(tables[0])["supplies"]["amountYellowCube"], 22);
+  const Json table = Json::parse(tables[0]);
+  EXPECT_EQ(table["supplies"]["amountYellowCube"], 24 - YellowOnBoard(table));
   // Its seat, not a new one: the room still holds three players.
   EXPECT_TRUE(ana.Until("status", [](const Json& s) { return InRoomOf(s, 3); }));
 }
