@@ -49,7 +49,14 @@ void CityAttribute::OnTap() {
     ccp->RememberView(*mainCamera);
     const platform::Vector3 at = Object().Position();
     mainCamera->SetOrthographicSize(kFocusSize);
-    mainCamera->SetPosition({at.x, at.y, kCameraZ});
+    // The city goes where the panel leaves the board free, with its neighbours around it.
+    const float width = static_cast<float>(mainCamera->PixelWidth());
+    const float height = static_cast<float>(mainCamera->PixelHeight());
+    const float unit = mainCamera->WorldPerPixel();
+    const bool wide = width >= height;
+    const float dx = wide ? ccp->focusShift.wide * width * unit : 0;
+    const float dy = wide ? 0 : ccp->focusShift.tall * height * unit;
+    mainCamera->SetPosition({at.x + dx, at.y - dy, kCameraZ});
   }
   SetShown(regionChangePanel, false);
   SetShown(laneChangePanel, false);

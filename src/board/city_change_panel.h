@@ -77,8 +77,16 @@ class CityChangePanel : public platform::Component, public players::CityPanelLin
   std::vector<platform::Image*> playerAvailable;
   // Set by every tap on a city; nothing reads it.
   bool opened = false;
-  // Nothing reads it.
+  // The camera the panel's close control returns to the view it had before a city tap.
   platform::Camera* mainCamera = nullptr;
+  // Where a city tap puts the city on screen, as shares of the window's width and height away
+  // from its middle: the page opens the panel beside a city on a wide window and under it on a
+  // tall one, so the city goes to the side the panel leaves free. Zero (the middle) unless the
+  // scene sets it.
+  struct FocusShift {
+    float wide = 0;  // leftwards, on a window at least as wide as tall
+    float tall = 0;  // upwards, on a window taller than wide
+  } focusShift;
   players::PlayerAll* pa = nullptr;
   // Pictures by colour index.
   std::array<std::string, kColorCount> allFrame;

@@ -661,6 +661,8 @@ void BuildCityPanel(platform::Scene& scene, const BoardConfig* board, Board& bui
   built.panel = &panel;
   built.roster->ccp = &panel;
   panel.mainCamera = built.camera;
+  // The page's city panel stands at the right of a wide window and along the bottom of a tall one.
+  panel.focusShift = {0.16f, 0.08f};
   panel.gd = built.gestures;
   panel.sm = built.sound;
   panel.pa = built.roster;

@@ -125,7 +125,10 @@ TEST_F(GameSceneTest, TheWidestZoomShowsEveryCityOnEveryScreenAndClosingACityRet
   input.PointerUp(at);
   app.Frame(0);
   ASSERT_TRUE(Panel().panel->IsActive()) << "the tap did not open " << city.cityName;
-  EXPECT_EQ(camera.Position().x, city.Object().Position().x);
+  // On a tall window the city goes above the middle, clear of the panel along the bottom.
+  const platform::Vector2 shown = camera.WorldToScreen(city.Object().Position());
+  EXPECT_FLOAT_EQ(shown.x, 390 / 2.0f);
+  EXPECT_NEAR(shown.y, 844 * 0.42f, 0.5f);
   EXPECT_LT(camera.OrthographicSize(), sizeBefore);
   SceneObject* close = app.GetScene().Find("CityPanelCloseButton");
   ASSERT_NE(close, nullptr);
