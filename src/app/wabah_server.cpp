@@ -56,6 +56,11 @@ int main(int argc, char** argv) {
   app.add_option("--tls-cert", settings.tlsCertificate,
                  "Certificate chain (PEM); with --tls-key the port speaks HTTPS and WSS only");
   app.add_option("--tls-key", settings.tlsKey, "Private key (PEM) of the certificate");
+  app.add_option("--redis", settings.redisUrl,
+                 "Redis (redis://host:port) whose room directory this server shares with others");
+  app.add_option("--public-url", settings.publicUrl,
+                 "Where clients reach this server's room service (ws://host:port/ws or wss://…), told to "
+                 "clients of the other servers for its rooms; needed with --redis");
   app.add_option("--region", settings.region, "Region name told to every client")->capture_default_str();
   app.add_option("--threads", settings.threads, "Threads, and room-service shards spread over them")
       ->capture_default_str()

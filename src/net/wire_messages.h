@@ -74,6 +74,9 @@ enum class ErrorCode : uint16_t {
   ActorLimitReached = 35,   // the room has given out every actor number an identity can carry
   ServerMemoryFull = 36,    // the server holds as many kept items as its memory budget allows
   HelloTimeout = 37,        // no hello in time
+  // The room lives on another server: the message is that server's room-service address, then
+  // `#` and the room's name in percent-encoding (wss://host/ws#Ruang%20Jakarta).
+  RoomOnAnotherServer = 38,
 };
 
 struct PlayerInfo {

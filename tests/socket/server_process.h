@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -21,7 +22,9 @@ namespace wabah::socket_test {
 class ServerProcess {
  public:
   explicit ServerProcess(std::vector<std::string> extraArgs) {
-    std::vector<std::string> args = {WABAH_SERVER_BINARY, "--bind", "127.0.0.1", "--port", "0"};
+    // A port of the caller's own, or one the system picks.
+    std::vector<std::string> args = {WABAH_SERVER_BINARY, "--bind", "127.0.0.1"};
+    if (std::find(extraArgs.begin(), extraArgs.end(), "--port") == extraArgs.end()) args.insert(args.end(), {"--port", "0"});
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out[2];
     if (pipe(out) != 0) {
@@ -58,6 +61,14 @@ class ServerProcess {
   const std::string& Error() const { return error_; }
   uint16_t Port() const { return port_; }
   std::string WebSocketUrl() const { return "ws://127.0.0.1:" + std::to_string(port_) + "/ws"; }
+
+  // Ends the server at once, as a crash would.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
 
   // Sends SIGTERM without waiting.
   void Terminate() {

@@ -12,6 +12,13 @@ using ShardIndex = uint32_t;
 
 enum class ReserveResult { Reserved, NameTaken, Full, OwnerFull };
 
+// A room that lives on another server of the same directory: the address of that server's room
+// service and the room's name.
+struct RoomElsewhere {
+  std::string serviceUrl;
+  std::string name;
+};
+
 // One owner's share of the rooms (a connection, an address): it may hold at most `max` rooms at once.
 struct OwnerQuota {
   std::string owner;
@@ -36,6 +43,12 @@ class RoomDirectory {
   // A shard holding at least one joinable room, chosen with `randomValue`; none when no room is
   // joinable.
   virtual std::optional<ShardIndex> PickShardWithJoinableRoom(uint64_t randomValue) const = 0;
+
+  // A directory shared by several servers also knows their rooms. Where a room of `name` lives
+  // when no shard of this server has it; none when no server has it.
+  virtual std::optional<RoomElsewhere> FindElsewhere(const std::string&) const { return std::nullopt; }
+  // A joinable room of another server, chosen with `randomValue`; none when there is none.
+  virtual std::optional<RoomElsewhere> PickElsewhere(uint64_t) const { return std::nullopt; }
 };
 
 }  // namespace wabah::server

@@ -1,5 +1,7 @@
 #include "server/core/room_service_core.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <deque>
 #include <random>
@@ -560,6 +562,30 @@ struct RoomServiceCore::Impl {
     return std::nullopt;
   }
 
+  // A room of another server: the client is told where, and goes there itself.
+  std::optional<ReceiveResult> SendElsewhere(ConnectionId id, net::Operation op,
+                                             const std::optional<RoomElsewhere>& elsewhere) {
+    if (!elsewhere) return std::nullopt;
+    return Fail(id, op, net::ErrorCode::RoomOnAnotherServer,
+                elsewhere->serviceUrl + "#" + PercentEncoded(elsewhere->name));
+  }
+
+  static std::string PercentEncoded(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
+        out.push_back(c);
+      } else {
+        out.push_back('%');
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 15]);
+      }
+    }
+    return out;
+  }
+
   ReceiveResult On(ConnectionId id, Connection& connection, const net::JoinRoom& join, TimePoint) {
     constexpr auto op = net::Operation::Join;
     if (connection.room)
@@ -568,6 +594,7 @@ struct RoomServiceCore::Impl {
     Room* room = LocalRoom(join.name);
     if (!room) {
       if (auto routed = RouteByName(join.name)) return *routed;
+      if (auto sent = SendElsewhere(id, op, directory.FindElsewhere(join.name))) return *sent;
       return Fail(id, op, net::ErrorCode::RoomNotFound, "No room named " + join.name);
     }
     return JoinExisting(id, connection, *room, op);
@@ -582,6 +609,9 @@ struct RoomServiceCore::Impl {
     if (joinableRooms.empty()) {
       auto shard = directory.PickShardWithJoinableRoom(random());
       if (shard && *shard != settings.shard) return ReceiveResult::RoutedTo(*shard);
+      if (!shard) {
+        if (auto sent = SendElsewhere(id, op, directory.PickElsewhere(random()))) return *sent;
+      }
       return Fail(id, op, net::ErrorCode::NoRandomRoom, "No open room with a free place");
     }
     Room& room = *joinableRooms[random() % joinableRooms.size()];
@@ -596,6 +626,7 @@ struct RoomServiceCore::Impl {
     Room* room = LocalRoom(rejoin.name);
     if (!room) {
       if (auto routed = RouteByName(rejoin.name)) return *routed;
+      if (auto sent = SendElsewhere(id, op, directory.FindElsewhere(rejoin.name))) return *sent;
       return Fail(id, op, net::ErrorCode::RoomNotFound, "No room named " + rejoin.name);
     }
     Seat* seat = room->FindSeatByKey(connection.state.userKey);

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "server/front/core_shard.h"
+#include "server/front/redis_room_directory.h"
 
 namespace wabah::server {
 
@@ -12,6 +13,10 @@ FrontContext::FrontContext(const ServerFrontSettings& settings)
     : settings_(settings),
       files_(settings.staticDir),
       kept_(std::make_shared<KeptBytes>(settings.limits.maxKeptBytes)) {
+  if (!settings.redisUrl.empty()) {
+    directory_ = RedisRoomDirectory::Connect(settings.redisUrl, settings.publicUrl, directoryError_);
+  }
+  if (!directory_) directory_ = std::make_unique<LocalRoomDirectory>();
   std::random_device random;
   const unsigned count = settings.threads > 0 ? settings.threads : 1;
   loops_.reserve(count);
@@ -21,7 +26,7 @@ FrontContext::FrontContext(const ServerFrontSettings& settings)
         std::make_unique<EventLoop>(static_cast<ShardIndex>(i), settings.idleTimeout));
     const uint64_t seed = (uint64_t{random()} << 32) ^ random();
     shards_.push_back(
-        std::make_unique<CoreShard>(*this, static_cast<ShardIndex>(i), *loops_.back(), directory_, seed));
+        std::make_unique<CoreShard>(*this, static_cast<ShardIndex>(i), *loops_.back(), *directory_, seed));
   }
   signIn_ = std::make_unique<SignInEndpoint>(settings.signIn);
 }

@@ -36,6 +36,8 @@ class FrontContext {
   const StaticFiles& Files() const { return files_; }
   // The certificate new connections speak TLS with; none for plain connections.
   const TlsContext* Tls() const { return tls_.get(); }
+  // Why the shared directory the settings ask for could not be reached; empty when it could.
+  const std::string& DirectoryError() const { return directoryError_; }
   void SetTls(std::unique_ptr<TlsContext> tls) { tls_ = std::move(tls); }
   SignInEndpoint& SignIn() { return *signIn_; }
 
@@ -68,7 +70,9 @@ class FrontContext {
   std::mutex admitted_;
   std::unordered_map<std::string, size_t> connectionsByAddress_;
   size_t connectionsInAll_ = 0;
-  LocalRoomDirectory directory_;
+  // Redis's when the settings name one (and it answered), this process's own otherwise.
+  std::unique_ptr<RoomDirectory> directory_;
+  std::string directoryError_;
   // Declared before the shards, so that the loops outlive them.
   std::vector<std::unique_ptr<EventLoop>> loops_;
   std::vector<std::unique_ptr<CoreShard>> shards_;

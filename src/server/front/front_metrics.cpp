@@ -40,6 +40,7 @@ constexpr ErrorCode kNamedCodes[] = {
     ErrorCode::ActorLimitReached,
     ErrorCode::ServerMemoryFull,
     ErrorCode::HelloTimeout,
+    ErrorCode::RoomOnAnotherServer,
 };
 
 uint64_t ResidentBytes() {
@@ -131,6 +132,8 @@ std::string_view ErrorCodeName(ErrorCode code) {
       return "ServerMemoryFull";
     case ErrorCode::HelloTimeout:
       return "HelloTimeout";
+    case ErrorCode::RoomOnAnotherServer:
+      return "RoomOnAnotherServer";
   }
   return "Other";
 }

@@ -58,6 +58,10 @@ ServerFront::~ServerFront() = default;
 
 bool ServerFront::Listen(std::string& error) {
   const auto& settings = impl_->settings;
+  if (!impl_->front.DirectoryError().empty()) {
+    error = impl_->front.DirectoryError();
+    return false;
+  }
   if (!settings.tlsCertificate.empty() || !settings.tlsKey.empty()) {
     if (settings.tlsCertificate.empty() || settings.tlsKey.empty()) {
       error = "TLS needs both a certificate and a key";

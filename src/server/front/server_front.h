@@ -21,6 +21,11 @@ struct ServerFrontSettings {
   // PEM files; with both set, HTTP and WebSocket on the port speak TLS only (HTTPS and WSS).
   std::string tlsCertificate;
   std::string tlsKey;
+  // With a Redis address, room names, the rooms open to a random join and each room's server are
+  // shared with every server using the same Redis; `publicUrl` is where clients reach this one's
+  // room service (ws://host:port/ws or wss://…).
+  std::string redisUrl;
+  std::string publicUrl;
   std::string region = "local";
   unsigned threads = 1;  // also the number of core shards
   std::chrono::milliseconds idleTimeout{15000};
