@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "audio/sound_manager.h"
+#include "flow/lose_controller.h"
+#include "flow/research_controller.h"
 #include "flow/table_check.h"
 #include "net/app_room_host.h"
 #include "net/net_identity.h"
@@ -187,6 +189,8 @@ void GameManager::Update(float dt) {
   }
 }
 
+std::string GameManager::ClockText() const { return timeText ? timeText->GetText() : TimeString(gameTimer); }
+
 std::string GameManager::TimeString(float seconds) {
   const float t = seconds;
   const double hours = std::floor(t / 3600.0f);
@@ -258,9 +262,9 @@ void GameManager::RPC_ChooseTurn(int32_t turnChosen) {
 }
 
 void GameManager::RunEndOfTurnChecks() {
-  // The defeat checks (a cube colour, the player deck or the outbreak track run out) and then the
-  // victory check (four researches completed) belong here, in that order; the game scene holds
-  // neither tracker yet, so an end of turn checks nothing.
+  // Defeat first: when both hold at one end of turn, both screens show, the defeat screen first.
+  if (LoseController* defeat = lc.Get()) defeat->CheckLose();
+  if (ResearchController* victory = rc.Get()) victory->_OnCheckWin();
 }
 
 void GameManager::ApplyTurnView() {

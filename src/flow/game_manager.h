@@ -35,6 +35,8 @@ class SoundManager;
 
 namespace wabah::flow {
 
+class LoseController;
+class ResearchController;
 class TableCheck;
 
 // The scene configuration's values for the turn flow.
@@ -122,6 +124,9 @@ class GameManager : public platform::Component, public board::TurnLink {
   rooms::ComponentRef<audio::SoundManager> sm;
   // Told at each end of turn, when every peer stands at the same item of the room's stream.
   rooms::ComponentRef<TableCheck> tableCheck;
+  // The end of turn's defeat checks, then its victory check.
+  rooms::ComponentRef<LoseController> lc;
+  rooms::ComponentRef<ResearchController> rc;
 
   // ---- operations ----
   // The room master's start control: plays `endTurn` here, then ends the setup for the room.
@@ -144,6 +149,10 @@ class GameManager : public platform::Component, public board::TurnLink {
 
   // The clock text of `seconds`: "{0:00}:{1:00}:{2:00}" of hours (not wrapped), minutes, seconds.
   static std::string TimeString(float seconds);
+  // The clock as `timeText` shows it (the end screens' play time).
+  std::string ClockText() const;
+  // The end screens' line of the play time: "(durasi hh:mm:ss)".
+  static std::string DurationText(const std::string& time) { return "(durasi " + time + ")"; }
 
   // ---- room-wide actions ----
   void RPC_EndSetup();

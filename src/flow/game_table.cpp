@@ -15,7 +15,12 @@
 #include "cards/city_event_handler.h"
 #include "cards/infection_decks_handler.h"
 #include "flow/game_manager.h"
+#include "flow/lose_controller.h"
+#include "flow/outbreak_level.h"
+#include "flow/rate_level.h"
+#include "flow/research_controller.h"
 #include "platform/app.h"
+#include "platform/scene_object.h"
 #include "players/player_all.h"
 
 namespace wabah::flow {
@@ -90,6 +95,25 @@ void AddDecks(platform::Scene& scene, const GameManager& gm, Json& table) {
                               {"discard", names(infection->DiscardPile)},
                               {"faceUp", shown ? Json(infection->Cards[static_cast<size_t>(current)].name) : Json()}};
   }
+// The two tracks, the researches completed (by research id) and how the game ended on this peer.
+Json EndOfGame(platform::Scene& scene) {
+  const auto* outbreak = scene.FindObjectOfType<OutbreakLevel>(platform::FindInactive::Include);
+  const auto* rate = scene.FindObjectOfType<RateLevel>(platform::FindInactive::Include);
+  const auto* research = scene.FindObjectOfType<ResearchController>(platform::FindInactive::Include);
+  const auto* lose = scene.FindObjectOfType<LoseController>(platform::FindInactive::Include);
+  Json completed = Json::array();
+  if (research) {
+    for (size_t id = 0; id < research->activeResearch.size(); ++id) {
+      const platform::SceneObject* marker = research->activeResearch[id];
+      if (marker && !marker->IsActive()) completed.push_back(id);
+    }
+  }
+  return {{"outbreakLevel", outbreak ? outbreak->currentLevel : 0},
+          {"infectionRateLevel", rate ? rate->currentLevel : 0},
+          {"totalResearch", research ? research->totalResearch : 0},
+          {"completedResearch", std::move(completed)},
+          {"won", research && research->Won()},
+          {"lost", lose && lose->Lost()}};
 }
 
 }  // namespace
@@ -125,6 +149,7 @@ std::optional<std::string> GameTableJson(platform::App& app) {
   table["clock"] = {{"isAlreadyEndSetup", gm->isAlreadyEndSetup}, {"paused", gm->paused}};
   table["board"] = BoardPieces(scene, *panel, *roster);
   AddDecks(scene, *gm, table);
+  table["endOfGame"] = EndOfGame(scene);
   return table.dump();
 }
 

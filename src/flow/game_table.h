@@ -22,7 +22,9 @@ namespace wabah::flow {
 //             "builtLanes":[]},
 //    "playerDeck":{"deck":[card names, bottom first],"hands":[[card names] per hand in play],
 //                  "discard":[most recent first],"faceUp":"…" or null},
-//    "infectionDeck":{"deck":[city names, bottom first],"discard":[oldest first],"faceUp":"…" or null}}
+//    "infectionDeck":{"deck":[city names, bottom first],"discard":[oldest first],"faceUp":"…" or null},
+//    "endOfGame":{"outbreakLevel":0,"infectionRateLevel":0,"totalResearch":0,"completedResearch":[],
+//                 "won":false,"lost":false}}
 // `pawns` lists the role numbers whose pawn stands in the city. Only what every peer shares is
 // there: nothing local to one peer (the panel on show, the clock's running time, a clock held
 // while a player is away). Every new piece of the table is added here, as further keys after

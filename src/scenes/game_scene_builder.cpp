@@ -23,6 +23,12 @@
 #include "cards/draw_object_handler.h"
 #include "cards/infection_decks_handler.h"
 #include "flow/game_manager.h"
+#include "flow/lose_controller.h"
+#include "flow/outbreak_level.h"
+#include "flow/outbreak_mark.h"
+#include "flow/rate_level.h"
+#include "flow/rate_mark.h"
+#include "flow/research_controller.h"
 #include "flow/table_check.h"
 #include "flow/turn_banner.h"
 #include "input/camera_movement.h"
@@ -217,6 +223,7 @@ constexpr int kCubeOrder = 12;
 constexpr int kLabelOrder = 13;
 constexpr int kHospitalOrder = 14;
 constexpr int kTokenOrder = 16;
+constexpr int kTrackOrder = 5;
 constexpr int kPawnOrder = 20;
 constexpr int kHoverOrder = 30;
 
@@ -363,6 +370,8 @@ struct Board {
   SceneObject* hud = nullptr;
   board::RegionChangePanel* regions = nullptr;
   board::AllLane* lanes = nullptr;
+  rooms::ConnectionManager* leaving = nullptr;
+  flow::OutbreakLevel* outbreak = nullptr;
 };
 
 void BuildMap(platform::Scene& scene, const BoardConfig& board) {
@@ -943,6 +952,7 @@ void BuildTableCheckAndLeaving(platform::Scene& scene, Board& built) {
 
   // The way out sits in the menu drawer, with the camera's controls.
   auto& manager = built.hud->AddComponent<rooms::ConnectionManager>();
+  built.leaving = &manager;
   AddButton(*built.mapDrawer, "LeaveGameButton", "Keluar dari permainan", [&manager] { manager.DisconnectPlayer(); });
 }
 
@@ -1155,6 +1165,128 @@ void BuildCardsDrawer(platform::Scene& scene, Board& built) {
     SceneObject* opener = built.drawerButtons->FindChild(name);
     platform::Button* button = opener ? opener->GetComponent<platform::Button>() : nullptr;
     if (button) button->OnClick().AddListener([&drawer] { drawer.SetActive(false); });
+// ---- the end of a game ----------------------------------------------------------------------------
+
+// The outbreak track (a marker on every level, only the current one shown) and the infection-rate
+// track (one marker moved from space to space); each space takes taps.
+void BuildTracks(platform::Scene& scene, const BoardConfig& board, Board& built) {
+  constexpr float kSpaceSize = 1.6f;
+  const Vector2 size{kSpaceSize, kSpaceSize};
+  auto space = [&](SceneObject& track, const std::string& name, const TrackLevel& level, const std::string& picture) -> SceneObject& {
+    SceneObject& object = Object(track, name);
+    object.SetPosition(At(level.position));
+    AddSprite(object, picture, size, kTrackOrder);
+    AddLabel(Piece(object, "Label", {0, -kSpaceSize * 0.7f}), level.label, 0.5f, kLabelOrder);
+    object.AddComponent<platform::TapShape>(kSpaceSize / 2).SetOrder(kTrackOrder);
+    return object;
+  };
+
+  SceneObject& outbreakTrack = scene.CreateObject("OutbreakTrack");
+  outbreakTrack.AddComponent<net::NetIdentity>(kOutbreakLevelView);
+  auto& outbreak = outbreakTrack.AddComponent<flow::OutbreakLevel>();
+  outbreak.currentLevel = board.outbreakTrack.currentLevel;
+  outbreak.sm = built.sound;
+  outbreak.gd = built.gestures;
+  for (size_t i = 0; i < board.outbreakTrack.levels.size(); ++i) {
+    SceneObject& object = space(outbreakTrack, "OutbreakSpace" + std::to_string(i), board.outbreakTrack.levels[i],
+                                board.outbreakTrack.spacePicture);
+    auto& mark = object.AddComponent<flow::OutbreakMark>();
+    mark.myLevel = static_cast<int>(i);
+    mark.obl = &outbreak;
+    outbreak.allLevel.push_back(&AddSprite(Piece(object, "Marker", {}), board.outbreakTrack.markerPicture,
+                                           size * 0.8f, kTrackOrder + 1));
+  }
+
+  SceneObject& rateTrack = scene.CreateObject("InfectionRateTrack");
+  rateTrack.AddComponent<net::NetIdentity>(kRateLevelView);
+  auto& rate = rateTrack.AddComponent<flow::RateLevel>();
+  rate.currentLevel = board.infectionRateTrack.currentLevel;
+  rate.sm = built.sound;
+  rate.gd = built.gestures;
+  for (size_t i = 0; i < board.infectionRateTrack.levels.size(); ++i) {
+    SceneObject& object = space(rateTrack, "RateSpace" + std::to_string(i), board.infectionRateTrack.levels[i],
+                                board.infectionRateTrack.spacePicture);
+    auto& mark = object.AddComponent<flow::RateMark>();
+    mark.indexLevel = static_cast<int>(i);
+    mark.rl = &rate;
+    rate.allLevel.push_back(&object);
+  }
+  SceneObject& marker = Object(rateTrack, "RateMarker");
+  AddSprite(marker, board.infectionRateTrack.markerPicture, size * 0.8f, kTrackOrder + 1);
+  rate.mark = &marker;
+  built.outbreak = &outbreak;
+}
+
+// The research track (a tap on it opens the panel that completes and takes back researches), the
+// defeat checks, and the two end screens over the whole screen.
+void BuildResearchAndEnd(platform::Scene& scene, const BoardConfig& board, Board& built) {
+  SceneObject& researchObject = scene.CreateObject("ResearchTrack");
+  researchObject.AddComponent<net::NetIdentity>(kResearchControllerView);
+  auto& research = researchObject.AddComponent<flow::ResearchController>();
+  research.sm = built.sound;
+  // One tap area over the row of markers.
+  Vector2 low{1e9f, 1e9f}, high{-1e9f, -1e9f};
+  for (const ResearchMarker& plan : board.research) {
+    low = {std::min(low.x, plan.position.x), std::min(low.y, plan.position.y)};
+    high = {std::max(high.x, plan.position.x), std::max(high.y, plan.position.y)};
+  }
+  if (!board.research.empty()) {
+    constexpr float kMarkerSize = 1.8f;
+    researchObject.SetPosition(At((low + high) * 0.5f));
+    auto& tap = researchObject.AddComponent<platform::TapShape>(
+        Vector2{high.x - low.x + kMarkerSize, high.y - low.y + kMarkerSize});
+    tap.SetOrder(kTrackOrder);
+    for (const ResearchMarker& plan : board.research) {
+      const char* name = ColourOf(plan.color).name;
+      SceneObject& marker = Object(researchObject, std::string("Research") + name);
+      marker.SetPosition(At(plan.position));
+      AddSprite(marker, plan.picture, {kMarkerSize, kMarkerSize}, kTrackOrder);
+      research.activeResearch.push_back(&marker);
+    }
+  }
+  SceneObject& panel = Object(researchObject, "ResearchPanel", false);
+  research.researchPanel = &panel;
+  AddText(panel, "ResearchPanelTitle", "Riset");
+  research.countText = &AddText(panel, "ResearchCount");
+  for (size_t id = 0; id < board.research.size(); ++id) {
+    const char* name = ColourOf(board.research[id].color).name;
+    SceneObject& row = Object(panel, std::string("ResearchRow") + name);
+    AddText(row, "Name", ColourLabel(board.research[id].color));
+    const int researchId = static_cast<int>(id);
+    AddButton(row, std::string("UndoResearch") + name + "Button", "Batalkan",
+              [&research, researchId] { research._OnClickResearchpPlus(researchId); });
+    AddButton(row, std::string("CompleteResearch") + name + "Button", "Selesai",
+              [&research, researchId] { research._OnClickResearchpMinus(researchId); });
+  }
+  AddButton(panel, "ResearchPanelCloseButton", "Tutup", [&research] { research._OnCloseResearchPanel(); });
+
+  SceneObject& loseObject = scene.CreateObject("LoseController");
+  loseObject.AddComponent<net::NetIdentity>(kLoseControllerView);
+  auto& lose = loseObject.AddComponent<flow::LoseController>();
+  lose.pa = built.roster;
+  lose.obl = built.outbreak;
+  lose.sm = built.sound;
+
+  rooms::ConnectionManager* leaving = built.leaving;
+  auto endScreen = [&](SceneObject& parent, const std::string& prefix, const char* title,
+                       platform::Text*& message, platform::Text*& duration) -> SceneObject& {
+    SceneObject& screen = Object(parent, prefix + "Screen", false);
+    AddText(screen, prefix + "Title", title);
+    message = &AddText(screen, prefix + "Message");
+    duration = &AddText(screen, prefix + "DurationText");
+    SceneObject& controls = Object(screen, prefix + "Controls");
+    AddButton(controls, prefix + "CloseButton", "Lihat papan", [&screen] { screen.SetActive(false); });
+    AddButton(controls, prefix + "LeaveButton", "Kembali ke menu", [leaving] {
+      if (leaving) leaving->DisconnectPlayer();
+    });
+    return screen;
+  };
+  research.winScreen = &endScreen(researchObject, "Win", "Kita menang!", research.rollingText, research.durationText);
+  lose.frameResult = &endScreen(loseObject, "Lose", "Kita kalah", lose.loseMessage, lose.durationText);
+
+  if (built.gameManager) {
+    built.gameManager->lc = &lose;
+    built.gameManager->rc = &research;
   }
 }
 
@@ -1204,6 +1336,10 @@ void GameSceneBuilder::Build(platform::App& app) const {
   BuildLanePanel(scene, built);
   BuildGameManager(scene, board, built);
   BuildTableCheckAndLeaving(scene, built);
+  if (board) {
+    BuildTracks(scene, *board, built);
+    BuildResearchAndEnd(scene, *board, built);
+  }
   // The drawers' controls, after the drawers' contents.
   AddDrawerButton(*built.drawerButtons, "PlayersDrawerButton", "Pemain", *built.playersDrawer, *built.mapDrawer)
       .Object()

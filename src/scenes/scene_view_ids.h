@@ -17,5 +17,10 @@ inline constexpr net::ViewId kAllLaneView = 5;
 inline constexpr net::ViewId kCityEventDeckView = 20;
 inline constexpr net::ViewId kCityEventHandlerView = 21;
 inline constexpr net::ViewId kInfectionDecksHandlerView = 22;
+// The trackers of the end of a game.
+inline constexpr net::ViewId kOutbreakLevelView = 30;
+inline constexpr net::ViewId kRateLevelView = 31;
+inline constexpr net::ViewId kResearchControllerView = 32;
+inline constexpr net::ViewId kLoseControllerView = 33;
 
 }  // namespace wabah::scenes
