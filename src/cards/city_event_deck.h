@@ -7,6 +7,7 @@
 
 #include "cards/card_data.h"
 #include "cards/player_deck_rules.h"
+#include "flow/player_deck_link.h"
 #include "platform/component.h"
 #include "rooms/component_ref.h"
 
@@ -53,8 +54,11 @@ class CityEventHandler;
 // Cards are named on the wire by their player card index (CatalogSizes). `deck` holds such
 // indices, its last entry the top card; hands hold card copies (CityEventCard objects) made by
 // `makeCard`, which the scene builder sets so that a card shows its picture, name and text.
-class CityEventDeck : public platform::Component {
+class CityEventDeck : public platform::Component, public flow::PlayerDeckLink {
  public:
+  // The defeat check's count: the cards still to be drawn.
+  int CardsLeftToDraw() const override { return static_cast<int>(deck.size()); }
+
   // Makes the copy of catalog card `card` (player card index `index`) as the last child of
   // `container`, with a CityEventCard on it.
   using CardMaker = std::function<CityEventCard&(platform::SceneObject& container, const PlayerCardData& card,

@@ -95,6 +95,8 @@ void AddDecks(platform::Scene& scene, const GameManager& gm, Json& table) {
                               {"discard", names(infection->DiscardPile)},
                               {"faceUp", shown ? Json(infection->Cards[static_cast<size_t>(current)].name) : Json()}};
   }
+}
+
 // The two tracks, the researches completed (by research id) and how the game ended on this peer.
 Json EndOfGame(platform::Scene& scene) {
   const auto* outbreak = scene.FindObjectOfType<OutbreakLevel>(platform::FindInactive::Include);

@@ -372,6 +372,7 @@ struct Board {
   board::AllLane* lanes = nullptr;
   rooms::ConnectionManager* leaving = nullptr;
   flow::OutbreakLevel* outbreak = nullptr;
+  cards::CityEventDeck* playerDeck = nullptr;
 };
 
 void BuildMap(platform::Scene& scene, const BoardConfig& board) {
@@ -980,6 +981,7 @@ void BuildPlayerDeck(platform::Scene& scene, const BoardConfig* board, Board& bu
   SceneObject& deckObject = scene.CreateObject("CityEventDeck");
   deckObject.AddComponent<net::NetIdentity>(kCityEventDeckView);
   auto& deck = deckObject.AddComponent<cards::CityEventDeck>();
+  built.playerDeck = &deck;
   deck.gm = built.gameManager;
   deck.sm = built.sound;
 
@@ -1165,6 +1167,9 @@ void BuildCardsDrawer(platform::Scene& scene, Board& built) {
     SceneObject* opener = built.drawerButtons->FindChild(name);
     platform::Button* button = opener ? opener->GetComponent<platform::Button>() : nullptr;
     if (button) button->OnClick().AddListener([&drawer] { drawer.SetActive(false); });
+  }
+}
+
 // ---- the end of a game ----------------------------------------------------------------------------
 
 // The outbreak track (a marker on every level, only the current one shown) and the infection-rate
@@ -1265,6 +1270,7 @@ void BuildResearchAndEnd(platform::Scene& scene, const BoardConfig& board, Board
   auto& lose = loseObject.AddComponent<flow::LoseController>();
   lose.pa = built.roster;
   lose.obl = built.outbreak;
+  lose.ced = built.playerDeck;
   lose.sm = built.sound;
 
   rooms::ConnectionManager* leaving = built.leaving;
@@ -1336,10 +1342,6 @@ void GameSceneBuilder::Build(platform::App& app) const {
   BuildLanePanel(scene, built);
   BuildGameManager(scene, board, built);
   BuildTableCheckAndLeaving(scene, built);
-  if (board) {
-    BuildTracks(scene, *board, built);
-    BuildResearchAndEnd(scene, *board, built);
-  }
   // The drawers' controls, after the drawers' contents.
   AddDrawerButton(*built.drawerButtons, "PlayersDrawerButton", "Pemain", *built.playersDrawer, *built.mapDrawer)
       .Object()
@@ -1361,6 +1363,11 @@ void GameSceneBuilder::Build(platform::App& app) const {
   BuildPlayerDeck(scene, board, built);
   if (board) BuildInfectionDeck(scene, *board, built);
   BuildCardsDrawer(scene, built);
+  // The end of a game reads the outbreak track and the player deck.
+  if (board) {
+    BuildTracks(scene, *board, built);
+    BuildResearchAndEnd(scene, *board, built);
+  }
 }
 
 void GameSceneBuilder::RegisterPawnTemplates(platform::App& app) const {

@@ -13,6 +13,7 @@
 
 #include "audio/sound_catalog.h"
 #include "board/city_change_panel.h"
+#include "cards/city_event_deck.h"
 #include "flow/game_manager.h"
 #include "flow/game_table.h"
 #include "flow/lose_controller.h"
@@ -214,6 +215,19 @@ TEST_F(EndOfGameTest, DefeatShowsTheLastCausesMessageOnceAndBeforeAVictory) {
     EXPECT_EQ(Find<LoseController>(*peer).durationText->GetText(), "(durasi 00:42:00)") << peer->Name();
   }
   ExpectOneTable(peers);
+}
+
+TEST_F(EndOfGameTest, AnEmptyPlayerDeckIsADefeatWithItsOwnMessage) {
+  auto peers = StartedGame();
+  ASSERT_GT(Find<cards::CityEventDeck>(*peers[0]).CardsLeftToDraw(), 0) << "the deal left cards to draw";
+  for (Peer* peer : peers) Find<cards::CityEventDeck>(*peer).deck.clear();
+  flow::GameManager::instance(peers[0]->App())->timeText->SetText("00:07:00");
+  EndTurn(*peers[1]);
+  for (Peer* peer : peers) {
+    EXPECT_EQ(Find<LoseController>(*peer).loseMessage->GetText(),
+              LoseController::Message(LoseController::Cause::PlayerCards, "00:07:00"))
+        << peer->Name();
+  }
 }
 
 TEST_F(EndOfGameTest, WithNothingRunOutAnEndOfTurnShowsNoDefeat) {
