@@ -407,21 +407,27 @@ Module.wabahWeb = (function () {
         for (let dx = -2; dx <= 2; dx++) set(ax + dx, ay + dy, Math.max(Math.abs(dx), Math.abs(dy)) !== 1);
       }
     }));
-    // Format bits: level M (00) and mask 0, with their BCH code, twice; the dark module.
-    const format = (() => {
-      let rem = 0;
+    // Format bits of level M (00) and `mask` with their BCH code, twice, and the dark module, into
+    // `grid`; drawn once here to reserve their places, then again for each mask tried.
+    const drawFormat = (grid, mask) => {
+      let rem = mask;
       for (let i = 0; i < 10; i++) rem = (rem << 1) ^ ((rem >>> 9) * 0x537);
-      return ((0 << 10) | rem) ^ 0x5412;
-    })();
-    const formatBit = (i) => ((format >>> i) & 1) !== 0;
-    for (let i = 0; i <= 5; i++) set(8, i, formatBit(i));
-    set(8, 7, formatBit(6));
-    set(8, 8, formatBit(7));
-    set(7, 8, formatBit(8));
-    for (let i = 9; i < 15; i++) set(14 - i, 8, formatBit(i));
-    for (let i = 0; i < 8; i++) set(size - 1 - i, 8, formatBit(i));
-    for (let i = 8; i < 15; i++) set(8, size - 15 + i, formatBit(i));
-    set(8, size - 8, true);
+      const format = ((mask << 10) | rem) ^ 0x5412;
+      const put = (x, y, i) => { grid[y][x] = ((format >>> i) & 1) !== 0; };
+      for (let i = 0; i <= 5; i++) put(8, i, i);
+      put(8, 7, 6);
+      put(8, 8, 7);
+      put(7, 8, 8);
+      for (let i = 9; i < 15; i++) put(14 - i, 8, i);
+      for (let i = 0; i < 8; i++) put(size - 1 - i, 8, i);
+      for (let i = 8; i < 15; i++) put(8, size - 15 + i, i);
+      grid[size - 8][8] = true;
+    };
+    drawFormat(dark, 0);
+    for (let i = 0; i <= 8; i++) {
+      fixed[8][i] = fixed[i][8] = true;
+      if (i < 8) fixed[8][size - 1 - i] = fixed[size - 1 - i][8] = true;
+    }
     if (version >= 7) {
       let rem = version;
       for (let i = 0; i < 12; i++) rem = (rem << 1) ^ ((rem >>> 11) * 0x1f25);
@@ -434,7 +440,7 @@ Module.wabahWeb = (function () {
         set(b, a, on);
       }
     }
-    // The codewords in the zigzag of column pairs, right to left, under mask 0 ((x + y) even).
+    // The codewords in the zigzag of column pairs, right to left.
     let bit = 0;
     for (let right = size - 1; right >= 1; right -= 2) {
       if (right === 6) right = 5;
@@ -443,13 +449,60 @@ Module.wabahWeb = (function () {
           const x = right - j;
           const y = ((right + 1) & 2) === 0 ? size - 1 - step : step;
           if (fixed[y][x]) continue;
-          const on = bit < codewords.length * 8 && ((codewords[bit >>> 3] >>> (7 - (bit & 7))) & 1) !== 0;
+          dark[y][x] = bit < codewords.length * 8 && ((codewords[bit >>> 3] >>> (7 - (bit & 7))) & 1) !== 0;
           bit++;
-          dark[y][x] = on !== ((x + y) % 2 === 0);
         }
       }
     }
-    return dark;
+
+    // Of the eight masks, the one that leaves the fewest runs, blocks, finder-like patterns and the
+    // best balance of dark and light, as readers prefer.
+    const masks = [
+      (x, y) => (x + y) % 2 === 0, (x, y) => y % 2 === 0, (x) => x % 3 === 0, (x, y) => (x + y) % 3 === 0,
+      (x, y) => (Math.floor(x / 3) + Math.floor(y / 2)) % 2 === 0, (x, y) => ((x * y) % 2) + ((x * y) % 3) === 0,
+      (x, y) => (((x * y) % 2) + ((x * y) % 3)) % 2 === 0, (x, y) => (((x + y) % 2) + ((x * y) % 3)) % 2 === 0,
+    ];
+    let best = null;
+    let bestPenalty = Infinity;
+    masks.forEach((invert, mask) => {
+      const grid = dark.map((row, y) => row.map((on, x) => (fixed[y][x] ? on : on !== invert(x, y))));
+      drawFormat(grid, mask);
+      const penalty = qrPenalty(grid);
+      if (penalty < bestPenalty) {
+        best = grid;
+        bestPenalty = penalty;
+      }
+    });
+    return best;
+  }
+
+  function qrPenalty(grid) {
+    const size = grid.length;
+    const lines = [];
+    for (let i = 0; i < size; i++) {
+      lines.push(grid[i].map((on) => (on ? '1' : '0')).join(''));
+      lines.push(grid.map((row) => (row[i] ? '1' : '0')).join(''));
+    }
+    let penalty = 0;
+    for (const line of lines) {
+      for (const run of line.match(/0{5,}|1{5,}/g) || []) penalty += run.length - 2;
+      for (const pattern of ['10111010000', '00001011101']) {
+        for (let at = line.indexOf(pattern); at >= 0; at = line.indexOf(pattern, at + 1)) penalty += 40;
+      }
+    }
+    let darkCount = 0;
+    for (let y = 0; y < size; y++) {
+      for (let x = 0; x < size; x++) {
+        if (grid[y][x]) darkCount++;
+        if (x + 1 < size && y + 1 < size && grid[y][x] === grid[y][x + 1] && grid[y][x] === grid[y + 1][x] &&
+            grid[y][x] === grid[y + 1][x + 1]) {
+          penalty += 3;
+        }
+      }
+    }
+    const total = size * size;
+    penalty += (Math.ceil(Math.abs(darkCount * 20 - total * 10) / total) - 1) * 10;
+    return penalty;
   }
 
   // The invitation's QR code as a picture inside the waiting room's InviteQr, made again when the
@@ -949,6 +1002,6 @@ Module.wabahWeb = (function () {
     pictureIndex, picturesVersion: () => picturesVersion, preparePictures, boardBegin, boardSprite, boardOutline,
     boardText,
     audioPlay, audioStop, audioOneShot, audioVolume,
-    viewport, stats, recordFrame, startLoop, pageReady, showScene, setFullScreen, log,
+    viewport, stats, recordFrame, startLoop, pageReady, showScene, setFullScreen, log, qrModules,
   };
 })();

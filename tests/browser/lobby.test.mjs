@@ -131,6 +131,27 @@ describe('three players from the lobby into the game', () => {
     const link = `${server.url}?room=${encodeURIComponent(roomName)}`;
     assert.equal(read, link);
 
+    // Links of every length a room's name allows read back the same, in one block or several.
+    const links = ['R', 'Meja Ñusantara ü', 'x'.repeat(30), 'Ruang rapat lantai dua, meja 7'].map(
+      (name) => `${server.url}?room=${encodeURIComponent(name)}`);
+    const readBack = await page.evaluate((texts) => texts.map((text) => {
+      const dark = Module.wabahWeb.qrModules(text);
+      const scale = 6;
+      const side = (dark.length + 8) * scale;
+      const canvas = document.createElement('canvas');
+      canvas.width = canvas.height = side;
+      const context = canvas.getContext('2d');
+      context.fillStyle = '#fff';
+      context.fillRect(0, 0, side, side);
+      context.fillStyle = '#000';
+      dark.forEach((row, y) => row.forEach((on, x) => {
+        if (on) context.fillRect((x + 4) * scale, (y + 4) * scale, scale, scale);
+      }));
+      const found = window.jsQR(context.getImageData(0, 0, side, side).data, side, side);
+      return found ? found.data : 'unreadable';
+    }), links);
+    assert.deepEqual(readBack, links);
+
     const guest = await browser.newPage();
     const watch = watchPage(guest, 'invited');
     await guest.goto(link);
