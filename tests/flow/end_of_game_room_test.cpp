@@ -217,17 +217,63 @@ TEST_F(EndOfGameTest, DefeatShowsTheLastCausesMessageOnceAndBeforeAVictory) {
   ExpectOneTable(peers);
 }
 
-TEST_F(EndOfGameTest, AnEmptyPlayerDeckIsADefeatWithItsOwnMessage) {
+struct DefeatCase {
+  const char* what;
+  bool cubes, deck, outbreaks;
+  LoseController::Cause shown;
+};
+const DefeatCase kDefeatCases[] = {
+    {"a cube colour run out", true, false, false, LoseController::Cause::Cubes},
+    {"the player deck run out", false, true, false, LoseController::Cause::PlayerCards},
+    {"the outbreaks at their last level", false, false, true, LoseController::Cause::Outbreaks},
+    {"the outbreaks and an empty deck", false, true, true, LoseController::Cause::Outbreaks},
+};
+
+class DefeatCauseTest : public EndOfGameTest, public ::testing::WithParamInterface<DefeatCase> {};
+
+TEST_P(DefeatCauseTest, EachCauseAloneOrTogetherGivesTheLastCausesMessage) {
+  const DefeatCase& c = GetParam();
+  SCOPED_TRACE(c.what);
   auto peers = StartedGame();
-  ASSERT_GT(Find<cards::CityEventDeck>(*peers[0]).CardsLeftToDraw(), 0) << "the deal left cards to draw";
-  for (Peer* peer : peers) Find<cards::CityEventDeck>(*peer).deck.clear();
+  Peer& budi = *peers[1];
+  ASSERT_GT(Find<cards::CityEventDeck>(budi).CardsLeftToDraw(), 0) << "the deal left cards to draw";
+  if (c.cubes) {
+    auto& cities = Find<board::CityChangePanel>(budi);
+    cities.activeCity = cities.allCity.at(3);
+    for (int i = 0; i < 24; ++i) cities._OnBlackPlus();
+    harness.Settle();
+  }
+  for (int i = 0; c.outbreaks && i < 8; ++i) {
+    Find<OutbreakLevel>(budi).ChangeLevel(i + 1);
+    harness.Settle();
+  }
+  // The deck empty on every peer alike, as if every card had been drawn.
+  if (c.deck) {
+    for (Peer* peer : peers) Find<cards::CityEventDeck>(*peer).deck.clear();
+  }
   flow::GameManager::instance(peers[0]->App())->timeText->SetText("00:07:00");
-  EndTurn(*peers[1]);
+  EndTurn(budi);
   for (Peer* peer : peers) {
-    EXPECT_EQ(Find<LoseController>(*peer).loseMessage->GetText(),
-              LoseController::Message(LoseController::Cause::PlayerCards, "00:07:00"))
+    EXPECT_TRUE(Find<LoseController>(*peer).Lost()) << peer->Name();
+    EXPECT_EQ(Find<LoseController>(*peer).loseMessage->GetText(), LoseController::Message(c.shown, "00:07:00"))
         << peer->Name();
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachCause, DefeatCauseTest, ::testing::ValuesIn(kDefeatCases));
+
+TEST_F(EndOfGameTest, TwoPlayersCompletingTheFourthResearchAtOnceBothWinOnEveryPeer) {
+  auto peers = StartedGame();
+  for (int id = 0; id < 3; ++id) Find<ResearchController>(*peers[1])._OnClickResearchpMinus(id);
+  harness.Settle();
+  AtOnce(*peers[1], [&] { Find<ResearchController>(*peers[1])._OnClickResearchpMinus(3); }, *peers[2],
+         [&] { Find<ResearchController>(*peers[2])._OnClickResearchpMinus(3); });
+  EndTurn(*peers[1]);
+  for (Peer* peer : peers) {
+    EXPECT_EQ(Find<ResearchController>(*peer).totalResearch, 4) << peer->Name();
+    EXPECT_TRUE(Find<ResearchController>(*peer).winScreen->IsActive()) << peer->Name();
+  }
+  ExpectOneTable(peers);
 }
 
 TEST_F(EndOfGameTest, WithNothingRunOutAnEndOfTurnShowsNoDefeat) {
