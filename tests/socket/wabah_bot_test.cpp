@@ -209,6 +209,47 @@ TEST_F(WabahBotTest, ABotKilledMidGameAndStartedAgainWithItsSeatFileTakesItsSeat
   EXPECT_TRUE(ana.Until("status", [](const Json& s) { return InRoomOf(s, 3); }));
 }
 
+// A whole game played by three bots to its end, through the controls a player presses: every
+// bot ends with the same table (the end included) and the same digest.
+class WabahBotGameEndTest : public WabahBotTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WabahBotGameEndTest, AGamePlayedToItsEndEndsTheSameOnEveryBot) {
+  const bool victory = GetParam();
+  BotProcess ana(server.WebSocketUrl(), "Ana");
+  BotProcess budi(server.WebSocketUrl(), "Budi");
+  BotProcess citra(server.WebSocketUrl(), "Citra");
+  const std::vector<BotProcess*> bots{&ana, &budi, &citra};
+  ASSERT_NO_FATAL_FAILURE(SeatAtTable(bots, {"Ana", "Budi", "Citra"}, victory ? "Menang" : "Kalah"));
+  ana.Command("press EndSetupButton");
+  ASSERT_TRUE(budi.Until("table", [](const Json& t) { return t["clock"]["isAlreadyEndSetup"] == true; }));
+  if (victory) {
+    budi.Commands({"tap ResearchTrack", "press CompleteResearchYellowButton", "press CompleteResearchRedButton",
+                   "press CompleteResearchBlueButton", "press CompleteResearchBlackButton",
+                   "press ResearchPanelCloseButton"});
+    ASSERT_TRUE(budi.Until("table", [](const Json& t) { return t["endOfGame"]["totalResearch"] == 4; }));
+  } else {
+    for (int level = 1; level <= 8; ++level) budi.Commands({"tap OutbreakSpace" + std::to_string(level), "frames 2"});
+    ASSERT_TRUE(budi.Until("table", [](const Json& t) { return t["endOfGame"]["outbreakLevel"] == 8; }));
+  }
+  budi.Command("press NextTurnButton");
+  const char* end = victory ? "won" : "lost";
+  std::vector<std::string> tables, digests;
+  for (BotProcess* bot : bots) {
+    auto table = bot->Until("table", [&](const Json& t) { return t["endOfGame"][end] == true; });
+    ASSERT_TRUE(table) << "a bot did not see the game end";
+    tables.push_back(*table);
+    auto status = bot->Until("status", [](const Json&) { return true; });
+    ASSERT_TRUE(status);
+    digests.push_back(Json::parse(*status)["digest"].get<std::string>());
+  }
+  EXPECT_EQ(tables[1], tables[0]);
+  EXPECT_EQ(tables[2], tables[0]);
+  EXPECT_EQ(digests[1], digests[0]);
+  EXPECT_EQ(digests[2], digests[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(ToVictoryAndToDefeat, WabahBotGameEndTest, ::testing::Bool());
+
 TEST_F(WabahBotTest, ACommandThatCannotBeCarriedOutIsToldOnStandardErrorAndTheScriptGoesOn) {
   BotProcess bot(server.WebSocketUrl(), "Ana");
   struct Case {
