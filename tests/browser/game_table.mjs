@@ -25,7 +25,13 @@ export function cityOnScreen(name, viewport, cameraSize = board.camera.startSize
 // position and the size given.
 export function lonLatOnScreen([longitude, latitude], viewport, cameraSize = board.camera.startSize) {
   const { longitude0, latitude0, unitsPerDegree } = board.projection;
-  const world = { x: (longitude - longitude0) * unitsPerDegree, y: (latitude - latitude0) * unitsPerDegree };
+  return worldOnScreen([(longitude - longitude0) * unitsPerDegree, (latitude - latitude0) * unitsPerDegree], viewport,
+                       cameraSize);
+}
+
+// The same for a board position in world units (the tracks, the research markers).
+export function worldOnScreen([x, y], viewport, cameraSize = board.camera.startSize) {
+  const world = { x, y };
   const [cameraX, cameraY] = board.camera.startPosition;
   const pixelsPerUnit = Math.min(viewport.height, viewport.width / mapAspect) / (2 * cameraSize);
   return { x: viewport.width / 2 + (world.x - cameraX) * pixelsPerUnit,
