@@ -174,6 +174,7 @@ bool RoomClient::StartConnection(bool rejoinAfterWelcome) {
 }
 
 void RoomClient::Disconnect() {
+  hop_.reset();
   if (state_ == State::Disconnected || state_ == State::Disconnecting) return;
   state_ = State::Disconnecting;
   transport_->Close();
@@ -399,7 +400,70 @@ void RoomClient::Handle(const ServerMessage& message) {
   std::visit([this](const auto& value) { Handle(value); }, message);
 }
 
+namespace {
+
+// `%XX` escapes back to their bytes; a broken escape stays as it is.
+std::string PercentDecoded(std::string_view text) {
+  const auto hex = [](char c) {
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+  };
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+        hex(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+bool RoomClient::HopToRoomServer(const OperationFailed& failure) {
+  const auto hash = failure.message.find('#');
+  if (hash == std::string::npos) return false;
+  const std::string url = failure.message.substr(0, hash);
+  if (url.rfind("ws://", 0) != 0 && url.rfind("wss://", 0) != 0) return false;
+  const int hops = hop_ ? hop_->hops + 1 : 1;
+  // Servers that keep sending the request on to one another: give up.
+  if (hops > 3) {
+    hop_.reset();
+    return false;
+  }
+  const std::string fromUrl = hop_ ? hop_->fromUrl : settings_.serverUrl;
+  hop_ = ServerHop{failure.operation, PercentDecoded(std::string_view(failure.message).substr(hash + 1)), fromUrl, hops};
+  host_.Log("Room " + hop_->roomName + " is on " + url + ": going there");
+  settings_.serverUrl = url;
+  roomRequestPending_ = true;
+  state_ = State::Disconnecting;
+  transport_->Close();
+  return true;
+}
+
+bool RoomClient::HandleHopClose() {
+  if (!hop_) return false;
+  if (state_ == State::Disconnecting) {
+    // This server left on purpose: on to the room's.
+    state_ = State::Disconnected;
+    attempt_ = Attempt{};
+    StartConnection(false);
+    return true;
+  }
+  // The room's server could not be reached: what comes next starts from the first server again.
+  const ServerHop hop = *hop_;
+  hop_.reset();
+  settings_.serverUrl = hop.fromUrl;
+  Notify([&](RoomListener& l) {
+    l.OnJoinRoomFailed(ErrorCode::RoomNotFound, "The server of room " + hop.roomName + " cannot be reached");
+  });
+  return false;
+}
+
 void RoomClient::Handle(const TransportClosed& closed) {
+  if (HandleHopClose()) return;
   // A connection given up after an unanswered test was lost, though this peer closed it.
   const DisconnectCause cause = attempt_.givenUp                   ? DisconnectCause::ConnectionLost
                                 : state_ == State::Disconnecting   ? DisconnectCause::ClientRequest
@@ -423,6 +487,16 @@ void RoomClient::Handle(const Welcome& message) {
   if (state_ != State::Welcoming) return;
   state_ = State::Connected;
   region_ = message.region;
+  if (hop_) {
+    // Arrived at the room's server: the request goes on from here, unseen by the game.
+    roomRequestPending_ = true;
+    if (hop_->operation == Operation::Rejoin) {
+      SendMessage(RejoinRequest(hop_->roomName));
+    } else {
+      SendMessage(net::JoinRoom{hop_->roomName});
+    }
+    return;
+  }
   Notify([](RoomListener& l) { l.OnConnected(); });
   if (attempt_.rejoinAfterWelcome && state_ == State::Connected && !room_ && !roomRequestPending_) {
     attempt_.rejoinAfterWelcome = false;
@@ -433,6 +507,7 @@ void RoomClient::Handle(const Welcome& message) {
 
 void RoomClient::Handle(const Joined& message) {
   roomRequestPending_ = false;
+  hop_.reset();
   const bool known = std::any_of(message.room.players.begin(), message.room.players.end(),
                                  [&](const Player& p) { return p.actor == message.localActor; });
   if (!known || message.localActor <= 0) {
@@ -459,6 +534,8 @@ void RoomClient::Handle(const OperationFailed& message) {
     case Operation::Join:
     case Operation::JoinRandom:
     case Operation::Rejoin:
+      if (message.code == ErrorCode::RoomOnAnotherServer && HopToRoomServer(message)) break;
+      hop_.reset();
       roomRequestPending_ = false;
       // Only the room's own answer ends the hope of getting the kept table back.
       if (message.code == ErrorCode::RoomNotFound || message.code == ErrorCode::NoSeatToRejoin ||

@@ -270,6 +270,13 @@ class RoomClient : private TransportEvents {
     bool catchingUp = true;  // until the room has handed over what it kept
     int ownItemsAwaitingNumber = 0;
   };
+  // A room request on its way to the server the room lives on (told by the first server).
+  struct ServerHop {
+    Operation operation = Operation::Join;
+    std::string roomName;
+    std::string fromUrl;  // the address to go back to when the room's server cannot be reached
+    int hops = 0;
+  };
   // What a lost connection leaves for the rejoin: the room whose table this peer still holds.
   struct ResumePoint {
     std::string roomName;
@@ -291,6 +298,9 @@ class RoomClient : private TransportEvents {
   void OnTransportClosed(std::string_view reason) override;
 
   bool StartConnection(bool rejoinAfterWelcome);
+  // Leaves this server for the one `failure` names, to ask it for the room there; false when the
+  // answer names no server or the request has gone round too many.
+  bool HopToRoomServer(const OperationFailed& failure);
   void SendMessage(const ClientMessage& message);
   void SendRoomOptions(SetRoomOptions options);
   bool CanRequestRoom(std::string_view what);
@@ -305,6 +315,8 @@ class RoomClient : private TransportEvents {
   void AbandonResume();
 
   void Handle(const TransportClosed& closed);
+  // Handles the close of a connection left for another server; false when it was no such close.
+  bool HandleHopClose();
   void Handle(const ServerMessage& message);
   void Handle(const Welcome& message);
   void Handle(const Joined& message);
@@ -358,6 +370,7 @@ class RoomClient : private TransportEvents {
   uint64_t lastApplied_ = 0;
   bool replaying_ = false;
   std::optional<ResumePoint> resume_;
+  std::optional<ServerHop> hop_;
 
   std::deque<Incoming> incoming_;
   SceneLoadQueue loads_;

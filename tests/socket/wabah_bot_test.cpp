@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "scenes/menu_scene_config.h"
+#include "socket/redis_process.h"
 #include "socket/server_process.h"
 #include "socket/tool_process.h"
 
@@ -278,6 +279,38 @@ TEST_F(WabahBotTest, ACommandThatCannotBeCarriedOutIsToldOnStandardErrorAndTheSc
   auto status = bot.NextOutput();
   ASSERT_TRUE(status);
   EXPECT_EQ(Json::parse(*status)["scene"], 0);
+}
+
+// Three servers over one Redis: a bot on each, the room on the first. The others ask their own
+// server for it, are told where it lives and go there by themselves.
+class WabahBotOverThreeServers : public WabahBotTest {
+ protected:
+  void SetUp() override {
+    WabahBotTest::SetUp();
+    ASSERT_TRUE(redis.Ready()) << "redis-server did not start";
+    for (int i = 0; i < 3; ++i) {
+      const uint16_t port = FreeLoopbackPort();
+      servers.push_back(std::make_unique<ServerProcess>(std::vector<std::string>{
+          "--port", std::to_string(port), "--threads", "2", "--redis", redis.Url(), "--public-url",
+          "ws://127.0.0.1:" + std::to_string(port) + "/ws"}));
+      ASSERT_TRUE(servers.back()->Started()) << servers.back()->Error();
+    }
+  }
+
+  RedisProcess redis;
+  std::vector<std::unique_ptr<ServerProcess>> servers;
+};
+
+TEST_F(WabahBotOverThreeServers, PlayersOnEveryServerReachTheRoomsServerAndAgreeOnTheTable) {
+  BotProcess ana(servers[0]->WebSocketUrl(), "Ana");
+  BotProcess budi(servers[1]->WebSocketUrl(), "Budi");
+  BotProcess citra(servers[2]->WebSocketUrl(), "Citra");
+  ASSERT_NO_FATAL_FAILURE(SeatAtTable({&ana, &budi, &citra}, {"Ana", "Budi", "Citra"}, "Pulau"));
+  budi.Commands({"tap Jakarta", "press YellowPlusButton"});
+  const std::vector<std::string> tables = TablesOnceJakartaHolds({&ana, &budi, &citra}, 1);
+  ASSERT_EQ(tables.size(), 3u);
+  EXPECT_EQ(tables[1], tables[0]);
+  EXPECT_EQ(tables[2], tables[0]);
 }
 
 }  // namespace
