@@ -67,10 +67,10 @@ void CityEventDeck::Start() {
   heldDeal_.clear();
   for (auto& step : held) step();
 
-  // A page that rebuilds the table from the room's history gets the deal from there: dealing
-  // again would put a second deal into the history.
+  // A page that rebuilds the table from the room's history (the facilitator's page reloaded) gets
+  // the deal from there: dealing again would put a second deal into the history.
   const net::RoomClient* client = net::FindRoomClient(GetApp());
-  if (IsRoomMaster() && client && !client->IsReplaying()) CityEventDeckGameSet();
+  if (IsRoomMaster() && client && !client->CatchingUp()) CityEventDeckGameSet();
 }
 
 bool CityEventDeck::IsRoomMaster() const {

@@ -467,6 +467,16 @@ void RoomController::_OnCloseLockPanel() {
 
 void RoomController::RPC_CloseLockPanel() { RPC_UnlockScreenAfterConnected(); }
 
+void RoomController::StartNewGame() {
+  net::RoomClient* client = Client();
+  const MultiplayerSettings* settings = MultiplayerSettings::multiplayerSettings(GetApp());
+  if (!client || !settings || !isRoomMaster || !client->IsMasterClient()) {
+    WriteLog("StartNewGame: only the facilitator holding the room starts a new game");
+    return;
+  }
+  client->LoadLevel(settings->multiplayerScene);
+}
+
 void RoomController::LeaveRoom() {
   net::RoomClient* client = Client();
   if (!client || !client->InRoom()) return;

@@ -119,6 +119,9 @@ class RoomController : public platform::Component, public net::RoomListener {
   void RestartTimer();
   // The lock panel's close control: the table goes on without the one who is gone.
   void _OnCloseLockPanel();
+  // The facilitator's control on the end screens: the game scene again for the whole room, with the
+  // same players, roles and orders, and a fresh table.
+  void StartNewGame();
 
   // ---- room-wide actions ----
   // `playersCountedByMaster`: the room master's `playersInRoom` (the role players) at the start.

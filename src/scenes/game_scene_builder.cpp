@@ -1285,6 +1285,12 @@ void BuildResearchAndEnd(platform::Scene& scene, const BoardConfig& board, Board
     AddButton(controls, prefix + "LeaveButton", "Kembali ke menu", [leaving] {
       if (leaving) leaving->DisconnectPlayer();
     });
+    // Only the facilitator starts the next game, for everybody.
+    platform::App& app = scene.GetApp();
+    const rooms::RoomController* controller = rooms::RoomController::room(app);
+    AddButton(controls, prefix + "NewGameButton", "Permainan baru", [&app] {
+      if (auto* current = rooms::RoomController::room(app)) current->StartNewGame();
+    }, controller && controller->isRoomMaster);
     return screen;
   };
   research.winScreen = &endScreen(researchObject, "Win", "Kita menang!", research.rollingText, research.durationText);

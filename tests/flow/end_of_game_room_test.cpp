@@ -276,6 +276,41 @@ TEST_F(EndOfGameTest, TwoPlayersCompletingTheFourthResearchAtOnceBothWinOnEveryP
   ExpectOneTable(peers);
 }
 
+TEST_F(EndOfGameTest, TheFacilitatorStartsANewGameWithTheSamePlayersOnAFreshTable) {
+  auto peers = StartedGame();
+  const std::vector<int> roles = roomtest::Controller(*peers[1]).roles;
+  for (int i = 0; i < 8; ++i) {
+    Find<OutbreakLevel>(*peers[1]).ChangeLevel(i + 1);
+    harness.Settle();
+  }
+  EndTurn(*peers[1]);
+  ASSERT_TRUE(Find<LoseController>(*peers[2]).Lost());
+  EXPECT_FALSE(roomtest::IsShown(*peers[1], "LoseNewGameButton")) << "the facilitator's control alone";
+  roomtest::Press(*peers[0], "LoseNewGameButton");
+  harness.Settle();
+  for (Peer* peer : peers) {
+    SCOPED_TRACE(peer->Name());
+    EXPECT_FALSE(Find<LoseController>(*peer).Lost());
+    EXPECT_EQ(Find<OutbreakLevel>(*peer).currentLevel, 0);
+    EXPECT_EQ(roomtest::Controller(*peer).roles, roles);
+    EXPECT_EQ(roomtest::Pawns(*peer).size(), 3u);
+    EXPECT_EQ(roomtest::OwnPawns(*peer).size(), 1u);
+    EXPECT_GT(Find<cards::CityEventDeck>(*peer).CardsLeftToDraw(), 0) << "a new deal";
+  }
+  ExpectOneTable(peers);
+  // The new game plays on: Play, then a turn.
+  roomtest::Press(*peers[0], "EndSetupButton");
+  harness.Settle();
+  EndTurn(*peers[1]);
+  ExpectOneTable(peers);
+  EXPECT_EQ(flow::GameManager::instance(peers[2]->App())->currentPlayerTurn, 1);
+  // Someone joining now rebuilds both games in order and holds the second one's table.
+  Peer& dewi = AddPlayer("Dewi");
+  JoinRoom(dewi, "Dewi", "R");
+  harness.Settle();
+  EXPECT_EQ(TableOf(dewi), TableOf(*peers[0]));
+}
+
 TEST_F(EndOfGameTest, WithNothingRunOutAnEndOfTurnShowsNoDefeat) {
   auto peers = StartedGame();
   for (int i = 0; i < 7; ++i) {
