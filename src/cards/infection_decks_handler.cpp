@@ -1,6 +1,9 @@
 #include "cards/infection_decks_handler.h"
 
 
+#include <algorithm>
+#include <charconv>
+
 #include "audio/sound_manager.h"
 #include "board/city_attribute.h"
 #include "board/city_change_panel.h"
@@ -65,6 +68,7 @@ InfectionDecksHandler::InfectionDecksHandler() {
   RegisterAction("RPC_BlueCubes", &InfectionDecksHandler::RPC_BlueCubes);
   RegisterAction("RPC_CityMessage", &InfectionDecksHandler::RPC_CityMessage);
   RegisterAction("RPC_IsAlreadyReceivingInfectedDeck", &InfectionDecksHandler::RPC_IsAlreadyReceivingInfectedDeck);
+  RegisterAction("RPC_InfectionOrder", &InfectionDecksHandler::RPC_InfectionOrder);
   RegisterAction("RPC_DrawCard", &InfectionDecksHandler::RPC_DrawCard);
   RegisterAction("RPC_DrawUnder", &InfectionDecksHandler::RPC_DrawUnder);
   RegisterAction("RPC_ShuffleCard", &InfectionDecksHandler::RPC_ShuffleCard);
@@ -84,6 +88,47 @@ void InfectionDecksHandler::Start() {
   if (!pr) pr = rooms::RoomController::room(GetApp());
   if (!gd) gd = FindObjectOfType<input::GestureDetector>(platform::FindInactive::Include);
 
+  // The facilitator's peer hands the room its infection order as a table change; every peer sets
+  // its deck up when the order comes back. A page rebuilding its table gets it from the history.
+  const rooms::RoomController* controller = pr.Get();
+  const net::RoomClient* client = net::FindRoomClient(GetApp());
+  if (controller && controller->isRoomMaster && client && !client->CatchingUp()) {
+    std::string order;
+    for (int card : controller->sortedInfectedCity) order += (order.empty() ? "" : ",") + std::to_string(card);
+    Send("RPC_InfectionOrder", order);
+  }
+}
+
+void InfectionDecksHandler::RPC_InfectionOrder(const std::string& order) {
+  if (isAlreadyInfectedFirstCity) {
+    WriteLog("RPC_InfectionOrder ignored: the infection deck is set up already");
+    return;
+  }
+  std::vector<int> cards;
+  size_t at = 0;
+  while (at <= order.size() && cards.size() <= Cards.size()) {
+    const size_t comma = std::min(order.find(',', at), order.size());
+    const std::string entry = order.substr(at, comma - at);
+    int card = -1;
+    const auto [end, error] = std::from_chars(entry.data(), entry.data() + entry.size(), card);
+    if (error != std::errc() || end != entry.data() + entry.size() || card < 0 ||
+        card >= static_cast<int>(Cards.size())) {
+      WriteLog("RPC_InfectionOrder ignored: \"" + entry + "\" is not an infection card");
+      return;
+    }
+    cards.push_back(card);
+    at = comma + 1;
+  }
+  if (cards.size() < sortedCity.size() || cards.size() > Cards.size()) {
+    WriteLog("RPC_InfectionOrder ignored: " + std::to_string(cards.size()) + " cards for a deck of " +
+             std::to_string(sortedCity.size()));
+    return;
+  }
+  SetUp(cards);
+}
+
+void InfectionDecksHandler::SetUp(const std::vector<int>& order) {
+  order_ = order;
   Player_RandomInfectionCard(static_cast<int>(sortedCity.size()));
   Player_GetCityAttributeSetup();
   First9Infection();
@@ -117,9 +162,7 @@ void InfectionDecksHandler::Player_RandomInfectionCard(int sortCity) {
     Deck.clear();
   }
   if (isAlreadyReceivingInfectedDeck) return;
-  const rooms::RoomController* controller = pr.Get();
-  const std::vector<int> none;
-  const std::vector<int>& order = controller ? controller->sortedInfectedCity : none;
+  const std::vector<int>& order = order_;
   if (static_cast<int>(order.size()) < sortCity) {
     WriteLog("InfectionDecksHandler: the room's infection order holds " + std::to_string(order.size()) +
              " cards, fewer than " + std::to_string(sortCity));

@@ -96,6 +96,9 @@ class InfectionDecksHandler : public platform::Component {
 
   // ---- setup ----
   void Player_RandomInfectionCard(int sortCity);
+  // The setup from `order` (infection card indices): the deck, the first nine infections, the
+  // nine setup draws. Done once; the facilitator's variant below can replace it.
+  void SetUp(const std::vector<int>& order);
   void Player_GetCityAttributeSetup();
   void First9Infection();
   // Highlights the nine first-infected cities and gives the board its taps back.
@@ -120,6 +123,9 @@ class InfectionDecksHandler : public platform::Component {
   void RPC_BlueCubes(int32_t amountCube, int32_t cityId);
   void RPC_CityMessage();
   void RPC_IsAlreadyReceivingInfectedDeck();
+  // The room's infection order, sent by the facilitator's peer as the game scene starts: each
+  // peer sets its deck up from it when it arrives, a page rebuilding its table included.
+  void RPC_InfectionOrder(const std::string& order);
   void RPC_DrawCard();
   void RPC_DrawUnder();
   void RPC_ShuffleCard(int32_t cardNum);
@@ -153,6 +159,8 @@ class InfectionDecksHandler : public platform::Component {
 
   // Cards a bottom draw this peer sent will add to the discard pile before its reshuffle runs.
   int cardsComing_ = 0;
+  // The room's infection order as it arrived.
+  std::vector<int> order_;
   bool glowShown_ = false;
 };
 

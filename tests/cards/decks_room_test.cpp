@@ -489,6 +489,9 @@ TEST_F(DecksTest, ActionsNamingWhatIsNotThereAreIgnoredWithOneLineEach) {
       {"a shuffle past the discard pile",
        [&] { room.Send(viewOf(Infection(budi)), "RPC_ShuffleCard", target, 99); },
        "RPC_ShuffleCard ignored: place 99 is not in a discard pile of 9 cards"},
+      {"a second infection order",
+       [&] { room.Send(viewOf(Infection(budi)), "RPC_InfectionOrder", target, std::string("0,1,2")); },
+       "RPC_InfectionOrder ignored: the infection deck is set up already"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -510,6 +513,44 @@ TEST_F(DecksTest, ActionsNamingWhatIsNotThereAreIgnoredWithOneLineEach) {
   EXPECT_EQ(roomtest::LogLinesWith(budi, "RPC_DeckSync ignored: card index 64 is outside the catalogs").size(), 1u);
   EXPECT_EQ(roomtest::LogLinesWith(budi, "RPC_PlayerCardSync ignored: card index 60 is no city or event card").size(), 1u);
   EXPECT_EQ(roomtest::LogLinesWith(budi, "RPC_GivePlayerCardSync ignored: no dealt card is waiting").size(), 1u);
+}
+
+TEST_F(DecksTest, TheFacilitatorsReloadedPageHoldsTheSameDecksAndDealsNoSecondTime) {
+  // Ana's tab keeps its seat like Citra's.
+  auto anasTab = std::make_shared<std::optional<std::string>>();
+  nextUserKey = "ana-kept-seat-key-0003";
+  nextSeatStorage = anasTab;
+  Peer& ana = AddPlayer("Ana");
+  nextUserKey.clear();
+  nextSeatStorage.reset();
+  CreateRoom(ana, "Ana", "R");
+  std::vector<Peer*> peers{&ana};
+  for (const char* name : {"Budi", "Citra"}) {
+    Peer& peer = AddPlayer(name);
+    JoinRoom(peer, name, "R");
+    peers.push_back(&peer);
+  }
+  roomtest::Press(ana, "StartButton");
+  harness.Settle();
+  roomtest::Press(ana, "EndSetupButton");
+  harness.Settle();
+  Deck(*peers[1]).DrawCard();
+  Infection(*peers[2]).DrawCard();
+  harness.Settle();
+  const std::string table = TableOf(*peers[1]);
+
+  harness.Drop(ana);
+  harness.Settle();
+  nextUserKey = "ana-kept-seat-key-0003";
+  nextSeatStorage = anasTab;
+  Peer& page = harness.AddPeer("Ana on a new page");
+  nextUserKey.clear();
+  nextSeatStorage.reset();
+  harness.Settle();
+  peers[0] = &page;
+  ASSERT_TRUE(InGameScene(page));
+  EXPECT_TRUE(roomtest::Controller(page).isRoomMaster);
+  for (Peer* peer : peers) EXPECT_EQ(TableOf(*peer), table) << peer->Name();
 }
 
 // Players acting at the same moment, then Citra's page reloaded.
