@@ -92,17 +92,6 @@ class BoardRoomTest : public roomtest::MenuRoomTest {
     for (Peer* peer : peers) EXPECT_EQ(TableOf(*peer), TableOf(*peers[0])) << peer->Name() << " holds another table";
   }
 
-  // Two peers act at once; the room gets their requests in the order given.
-  void AtOnce(Peer& first, const std::function<void()>& firstAct, Peer& second,
-              const std::function<void()>& secondAct) {
-    harness.HoldOutbound(first);
-    harness.HoldOutbound(second);
-    firstAct();
-    secondAct();
-    harness.ReleaseOutbound(first);
-    harness.ReleaseOutbound(second);
-    harness.Settle();
-  }
 };
 
 TEST_F(BoardRoomTest, TheTravelSoundFollowsTheHarbourRuleFromTheFirstVisitOn) {
@@ -317,7 +306,7 @@ class BoardRaceTest : public BoardRoomTest, public ::testing::WithParamInterface
  public:
   static const std::vector<Race>& Races();
   harness::RoomHarness& Harness() { return harness; }
-  using BoardRoomTest::AtOnce;
+  using MenuRoomTest::AtOnce;
 };
 
 const std::vector<Race>& BoardRaceTest::Races() {
@@ -360,19 +349,10 @@ TEST_P(BoardRaceTest, PlayersChangingTheBoardAtOnceEndWithOneTableAndAFreshPageH
   const Race& race = Races().at(static_cast<size_t>(GetParam()));
   SCOPED_TRACE(race.what);
   // Citra's tab keeps its key and its seat.
-  auto peers = WaitingRoom({"Ana", "Budi"});
+  const std::string key = "citra-kept-seat-key-0002";
   auto citrasTab = std::make_shared<std::optional<std::string>>();
-  nextUserKey = "citra-kept-seat-key-0002";
-  nextSeatStorage = citrasTab;
-  Peer& citra = AddPlayer("Citra");
-  nextUserKey.clear();
-  nextSeatStorage.reset();
-  JoinRoom(citra, "Citra", "R");
-  peers.push_back(&citra);
-  roomtest::Press(*peers[0], "StartButton");
-  harness.Settle();
-  roomtest::Press(*peers[0], "EndSetupButton");
-  harness.Settle();
+  auto peers = StartedGameWithCitrasTab(key, citrasTab);
+  Peer& citra = *peers[2];
 
   race.run(*this, *peers[1], citra);
   ExpectOneTable(peers);
@@ -381,11 +361,7 @@ TEST_P(BoardRaceTest, PlayersChangingTheBoardAtOnceEndWithOneTableAndAFreshPageH
   }
 
   harness.Drop(citra);
-  nextUserKey = "citra-kept-seat-key-0002";
-  nextSeatStorage = citrasTab;
-  Peer& reloaded = harness.AddPeer("Citra on a new page");
-  harness.Settle();
-  peers[2] = &reloaded;
+  peers[2] = &ReloadPage("Citra on a new page", key, citrasTab);
   ExpectOneTable(peers);
 }
 

@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { artifactPath, byName, launchBrowser, startServer, waitFrames } from './support.mjs';
 import { board, cityOnScreen, lonLatOnScreen, openSeats, seatAtTable, tapAt } from './game_table.mjs';
-import { roomStatus, tableText } from './page_return.mjs';
+import { sameTables } from './page_return.mjs';
 
 const roomName = 'Meja Papan';
 const seats = [
@@ -54,23 +54,8 @@ describe('the pieces of the board at one table', () => {
   const player = (nickname) => table.find((entry) => entry.seat.nickname === nickname);
   const press = (entry, name) => (entry.seat.touch ? byName(entry.page, name).tap() : byName(entry.page, name).click());
 
-  // Until every page holds the same table, one that passes `done`, and the same digest of it.
-  async function sameTables(what, done, timeout = 10000) {
-    const deadline = Date.now() + timeout;
-    let texts;
-    for (;;) {
-      texts = await Promise.all(table.map(({ page }) => tableText(page)));
-      if (texts[0] !== null && texts.every((text) => text === texts[0]) && done(JSON.parse(texts[0]))) {
-        const digests = await Promise.all(table.map(async ({ page }) => (await roomStatus(page)).digest));
-        assert.ok(digests.every((digest) => digest === digests[0] && digest), `${what}: digests ${digests}`);
-        return JSON.parse(texts[0]);
-      }
-      if (Date.now() > deadline) break;
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    assert.fail(`${what}: the tables differ or never got there:\n` +
-                table.map(({ seat }, k) => `${seat.device}: ${texts[k]}`).join('\n'));
-  }
+  // Every page's table and digest agree, on a table that passes `done`.
+  const agree = (what, done) => sameTables(table, what, done, { digests: true });
 
   async function zoomIn(entry) {
     await press(entry, 'MapDrawerButton');
@@ -101,7 +86,7 @@ describe('the pieces of the board at one table', () => {
   test('the game starts on four pages', async () => {
     await seatAtTable(table, roomName);
     await press(facilitator(), 'EndSetupButton');
-    await sameTables('after Play', (t) => t.clock.isAlreadyEndSetup && t.turn.currentPlayerTurn === 0);
+    await agree('after Play', (t) => t.clock.isAlreadyEndSetup && t.turn.currentPlayerTurn === 0);
   });
 
   test('on the phone: a visit and a hospital from the city panel', async () => {
@@ -109,9 +94,9 @@ describe('the pieces of the board at one table', () => {
     await zoomIn(phone);
     await open(phone, cityAt, 'CityPanel');
     await press(phone, 'VisitCityButton');
-    await sameTables('after the visit', (t) => t.board.pawnCities[0] === cityId);
+    await agree('after the visit', (t) => t.board.pawnCities[0] === cityId);
     await press(phone, 'HospitalButton');
-    await sameTables('after the hospital', (t) => t.cities[cityId].hospital && t.board.hospitals[2] === cityId);
+    await agree('after the hospital', (t) => t.cities[cityId].hospital && t.board.hospitals[2] === cityId);
     await screenshot(phone, 'city-panel');
     await press(phone, 'CityPanelCloseButton');
     await byName(phone.page, 'CityPanel').waitFor({ state: 'hidden' });
@@ -123,10 +108,10 @@ describe('the pieces of the board at one table', () => {
     assert.match(await byName(phone.page, 'RegionPanelName').innerText(), new RegExp(regionName));
     await press(phone, 'AddWaterButton');
     await press(phone, 'AddWaterButton');
-    await sameTables('after two water tokens',
+    await agree('after two water tokens',
                      (t) => t.board.regionWater[regionId] === 2 && t.supplies.amountWaterToken === board.supplies.amountWaterToken - 2);
     await press(phone, 'AddPreventionTokenButton');
-    await sameTables('after the prevention token', (t) => t.board.preventionToken === regionId);
+    await agree('after the prevention token', (t) => t.board.preventionToken === regionId);
     await screenshot(phone, 'region-panel');
     await press(phone, 'RegionPanelCloseButton');
     await byName(phone.page, 'RegionPanel').waitFor({ state: 'hidden' });
@@ -136,13 +121,13 @@ describe('the pieces of the board at one table', () => {
     const phone = player('Budi');
     await open(phone, laneAt, 'LanePanel');
     await press(phone, 'BuildLaneButton');
-    await sameTables('after the lane', (t) => t.board.builtLanes.includes(laneId) &&
+    await agree('after the lane', (t) => t.board.builtLanes.includes(laneId) &&
                                               t.supplies.amountRail === board.supplies.amountRail - 1);
     await screenshot(phone, 'lane-panel');
     await press(phone, 'LanePanelCloseButton');
     await byName(phone.page, 'LanePanel').waitFor({ state: 'hidden' });
     await press(phone, 'NextTurnButton');
-    await sameTables('after the end of the turn', (t) => t.turn.currentPlayerTurn === 1);
+    await agree('after the end of the turn', (t) => t.turn.currentPlayerTurn === 1);
   });
 
   test('on the tablet: the three panels of the next player show the same pieces', async () => {
@@ -157,6 +142,6 @@ describe('the pieces of the board at one table', () => {
       await byName(tablet.page, panel).waitFor({ state: 'hidden' });
     }
     assert.equal(await byName(tablet.page, 'RegionWaterCount').innerText(), '2');
-    await sameTables('at the end', () => true);
+    await agree('at the end', () => true);
   });
 });

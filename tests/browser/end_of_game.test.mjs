@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { artifactPath, byName, launchBrowser, startServer, waitFrames } from './support.mjs';
 import { board, openSeats, seatAtTable, tapAt, worldOnScreen } from './game_table.mjs';
-import { tableText } from './page_return.mjs';
+import { sameTables } from './page_return.mjs';
 
 const seats = [
   { nickname: 'Rani', device: 'laptop', viewport: { width: 1280, height: 720 } },
@@ -42,18 +42,7 @@ describe('a game played to its end', () => {
   const phone = () => table[1];
   const press = (entry, name) => (entry.seat.touch ? byName(entry.page, name).tap() : byName(entry.page, name).click());
 
-  async function sameTables(what, done, timeout = 10000) {
-    const deadline = Date.now() + timeout;
-    let texts;
-    for (;;) {
-      texts = await Promise.all(table.map(({ page }) => tableText(page)));
-      if (texts[0] !== null && texts.every((text) => text === texts[0]) && done(JSON.parse(texts[0]))) return;
-      if (Date.now() > deadline) break;
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    assert.fail(`${what}: the tables differ or never got there:\n` +
-                table.map(({ seat }, k) => `${seat.device}: ${texts[k]}`).join('\n'));
-  }
+  const agree = (what, done) => sameTables(table, what, done);
 
   async function screenshot(entry, what) {
     await waitFrames(entry.page, 2);
@@ -63,26 +52,26 @@ describe('a game played to its end', () => {
   test('the game starts on four pages', async () => {
     await seatAtTable(table, 'Meja Akhir');
     await press(facilitator(), 'EndSetupButton');
-    await sameTables('after Play', (t) => t.clock.isAlreadyEndSetup);
+    await agree('after Play', (t) => t.clock.isAlreadyEndSetup);
   });
 
   test('the facilitator moves the outbreak track to its last level and completes the researches', async () => {
     const laptop = facilitator();
     for (let level = 1; level <= 8; ++level) {
       await tapAt(laptop, worldOnScreen(board.outbreakTrack.levels[level].position, laptop.seat.viewport));
-      await sameTables(`outbreak level ${level}`, (t) => t.endOfGame.outbreakLevel === level);
+      await agree(`outbreak level ${level}`, (t) => t.endOfGame.outbreakLevel === level);
     }
     const markers = board.research.map((r) => worldOnScreen(r.position, laptop.seat.viewport));
     await tapAt(laptop, markers[1]);
     await byName(laptop.page, 'ResearchPanel').waitFor({ state: 'visible' });
     for (const colour of ['Yellow', 'Red', 'Blue', 'Black']) await press(laptop, `CompleteResearch${colour}Button`);
-    await sameTables('four researches', (t) => t.endOfGame.totalResearch === 4);
+    await agree('four researches', (t) => t.endOfGame.totalResearch === 4);
     await press(laptop, 'ResearchPanelCloseButton');
   });
 
   test('the end of the turn ends the game on every page with the facilitator\'s time', async () => {
     await press(phone(), 'NextTurnButton');
-    await sameTables('the end', (t) => t.endOfGame.lost && t.endOfGame.won);
+    await agree('the end', (t) => t.endOfGame.lost && t.endOfGame.won);
     const durations = [];
     for (const { page } of table) {
       await byName(page, 'LoseScreen').waitFor({ state: 'visible' });

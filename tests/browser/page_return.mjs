@@ -3,6 +3,7 @@
 // have dropped its connection to the room service. Shared by the seat test and the measurement
 // of a page's return.
 
+import assert from 'node:assert/strict';
 import net from 'node:net';
 
 // A TCP relay between the pages that open its address and the server, so a test can cut a page's
@@ -100,4 +101,26 @@ export async function untilBackWithTable(page, table, timeout) {
     return status && status.inRoom && !status.catchingUp && Module.wabahDebug.table() === expected;
   }, table, { timeout, polling: 20 });
   return page.evaluate(() => performance.now());
+}
+
+// Until every page of `entries` holds the same table text, one that passes `done`, and (when
+// `digests`) the same digest of it; resolves with that table, parsed. Fails naming each page's
+// table when the time runs out.
+export async function sameTables(entries, what, done = () => true, { timeout = 10000, digests = false } = {}) {
+  const deadline = Date.now() + timeout;
+  let texts;
+  for (;;) {
+    texts = await Promise.all(entries.map(({ page }) => tableText(page)));
+    if (texts[0] !== null && texts.every((text) => text === texts[0]) && done(JSON.parse(texts[0]))) {
+      if (digests) {
+        const seen = await Promise.all(entries.map(async ({ page }) => (await roomStatus(page)).digest));
+        assert.ok(seen.every((digest) => digest && digest === seen[0]), `${what}: digests ${seen}`);
+      }
+      return JSON.parse(texts[0]);
+    }
+    if (Date.now() > deadline) break;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.fail(`${what}: the tables differ or never got there:\n` +
+              entries.map(({ seat }, k) => `${seat.device}: ${texts[k]}`).join('\n'));
 }

@@ -12,7 +12,7 @@ import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { artifactPath, byName, launchBrowser, startServer, waitForGame, watchPage } from './support.mjs';
 import { gameScene, openSeats, seatAtTable } from './game_table.mjs';
-import { hidePage, roomStatus, showPage, startRelay, tableText, untilBackWithTable } from './page_return.mjs';
+import { hidePage, roomStatus, sameTables, showPage, startRelay, tableText, untilBackWithTable } from './page_return.mjs';
 
 const roomName = 'Meja Kembali';
 const seats = [
@@ -51,23 +51,6 @@ describe('seats that survive a reload, a closed tab and a page that was away', (
   const facilitator = () => table[0];
   const player = (nickname) => table.find((entry) => entry.seat.nickname === nickname);
   const press = (entry, name) => (entry.seat.touch ? byName(entry.page, name).tap() : byName(entry.page, name).click());
-
-  // Until every page of `entries` holds the same table, one that passes `done`; resolves with it,
-  // parsed.
-  async function sameTables(entries, what, done = () => true, timeout = 10000) {
-    const deadline = Date.now() + timeout;
-    let texts;
-    for (;;) {
-      texts = await Promise.all(entries.map(({ page }) => tableText(page)));
-      if (texts[0] !== null && texts.every((text) => text === texts[0]) && done(JSON.parse(texts[0]))) {
-        return JSON.parse(texts[0]);
-      }
-      if (Date.now() > deadline) break;
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    assert.fail(`${what}: the tables differ:\n` +
-                entries.map(({ seat }, k) => `${seat.device}: ${texts[k]}`).join('\n'));
-  }
 
   // The player whose turn it is ends it; every page then shows the next turn.
   async function endTurn(entry, nextTurn) {

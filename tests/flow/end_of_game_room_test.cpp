@@ -68,16 +68,6 @@ class EndOfGameTest : public roomtest::MenuRoomTest {
     harness.Settle();
   }
 
-  void AtOnce(Peer& first, const std::function<void()>& firstAct, Peer& second,
-              const std::function<void()>& secondAct) {
-    harness.HoldOutbound(first);
-    harness.HoldOutbound(second);
-    firstAct();
-    secondAct();
-    harness.ReleaseOutbound(first);
-    harness.ReleaseOutbound(second);
-    harness.Settle();
-  }
 
   const audio::SoundCatalog clips;
 };
@@ -335,19 +325,10 @@ TEST_F(EndOfGameTest, IdsFromTheNetworkOutsideTheTracksAreIgnoredWithOneLine) {
 }
 
 TEST_F(EndOfGameTest, APageThatComesBackAfterTheDefeatHoldsTheSameEnd) {
-  auto peers = WaitingRoom({"Ana", "Budi"});
+  const std::string key = "citra-kept-seat-key-0003";
   auto citrasTab = std::make_shared<std::optional<std::string>>();
-  nextUserKey = "citra-kept-seat-key-0003";
-  nextSeatStorage = citrasTab;
-  Peer& citra = AddPlayer("Citra");
-  nextUserKey.clear();
-  nextSeatStorage.reset();
-  JoinRoom(citra, "Citra", "R");
-  peers.push_back(&citra);
-  roomtest::Press(*peers[0], "StartButton");
-  harness.Settle();
-  roomtest::Press(*peers[0], "EndSetupButton");
-  harness.Settle();
+  auto peers = StartedGameWithCitrasTab(key, citrasTab);
+  Peer& citra = *peers[2];
   for (int i = 0; i < 8; ++i) {
     Find<OutbreakLevel>(*peers[1]).ChangeLevel(i + 1);
     harness.Settle();
@@ -356,10 +337,7 @@ TEST_F(EndOfGameTest, APageThatComesBackAfterTheDefeatHoldsTheSameEnd) {
   EndTurn(*peers[1]);
 
   harness.Drop(citra);
-  nextUserKey = "citra-kept-seat-key-0003";
-  nextSeatStorage = citrasTab;
-  Peer& reloaded = harness.AddPeer("Citra on a new page");
-  harness.Settle();
+  Peer& reloaded = ReloadPage("Citra on a new page", key, citrasTab);
   peers[2] = &reloaded;
   ExpectOneTable(peers);
   EXPECT_EQ(Find<LoseController>(reloaded).durationText->GetText(), "(durasi 00:13:37)");

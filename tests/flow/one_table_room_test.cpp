@@ -63,20 +63,9 @@ class OneTableTest : public roomtest::MenuRoomTest {
     for (Peer* peer : peers) EXPECT_EQ(TableOf(*peer), reference) << peer->Name() << " holds another table";
   }
 
-  // Two peers act at once: each one's request is held until both are made, then the room gets
-  // them in the order given.
-  void AtOnce(Peer& first, const std::function<void()>& firstAct, Peer& second,
-              const std::function<void()>& secondAct) {
-    harness.HoldOutbound(first);
-    harness.HoldOutbound(second);
-    firstAct();
-    secondAct();
-    harness.ReleaseOutbound(first);
-    harness.ReleaseOutbound(second);
-    harness.Settle();
-  }
 
   harness::RoomHarness& Harness() { return harness; }
+  using MenuRoomTest::AtOnce;
 
   // A dropped peer left to its reconnect watcher, which reconnects and rejoins by itself.
   void ComeBack(Peer& peer) {
@@ -273,19 +262,10 @@ class DropAfterEachItemTest : public OneTableTest,
 TEST_P(DropAfterEachItemTest, TheReturningPeerHoldsTheSameTableWithOnePawnEachAndNoLockLeft) {
   const auto [dropAfter, how] = GetParam();
   // Citra's page keeps its key and its seat, as a browser tab does.
-  auto peers = WaitingRoom({"Ana", "Budi"});
+  const std::string key = "citra-kept-seat-key-0001";
   auto citrasTab = std::make_shared<std::optional<std::string>>();
-  nextUserKey = "citra-kept-seat-key-0001";
-  nextSeatStorage = citrasTab;
-  Peer& firstCitra = AddPlayer("Citra");
-  nextUserKey.clear();
-  nextSeatStorage.reset();
-  JoinRoom(firstCitra, "Citra", "R");
-  peers.push_back(&firstCitra);
-  roomtest::Press(*peers[0], "StartButton");
-  harness.Settle();
-  roomtest::Press(*peers[0], "EndSetupButton");
-  harness.Settle();
+  auto peers = StartedGameWithCitrasTab(key, citrasTab);
+  Peer& firstCitra = *peers[2];
 
   for (int i = 0; i < kScriptSteps; ++i) {
     if (i == dropAfter) harness.Drop(firstCitra);
@@ -299,10 +279,7 @@ TEST_P(DropAfterEachItemTest, TheReturningPeerHoldsTheSameTableWithOnePawnEachAn
   } else {
     ASSERT_TRUE(citrasTab->has_value()) << "the tab kept no seat";
     // The page is loaded again: it takes the seat back by itself.
-    nextUserKey = "citra-kept-seat-key-0001";
-    nextSeatStorage = citrasTab;
-    citra = &harness.AddPeer("Citra on a new page");
-    harness.Settle();
+    citra = &ReloadPage("Citra on a new page", key, citrasTab);
     peers[2] = citra;
   }
   EXPECT_TRUE(InGameScene(*citra));

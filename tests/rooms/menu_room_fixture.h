@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -228,6 +229,55 @@ class MenuRoomTest : public ::testing::Test {
       EXPECT_TRUE(peer.Room().InRoom()) << name << " is not in the room";
       peers.push_back(&peer);
     }
+    return peers;
+  }
+
+  // Two peers act at once: both requests are held until both are made, then the room gets them in
+  // the order given.
+  void AtOnce(Peer& first, const std::function<void()>& firstAct, Peer& second,
+              const std::function<void()>& secondAct) {
+    harness.HoldOutbound(first);
+    harness.HoldOutbound(second);
+    firstAct();
+    secondAct();
+    harness.ReleaseOutbound(first);
+    harness.ReleaseOutbound(second);
+    harness.Settle();
+  }
+
+  using TabStorage = std::shared_ptr<std::optional<std::string>>;
+  // A page whose tab keeps its user key and its seat in `tab`, as a browser does.
+  Peer& AddPlayerWithTab(const std::string& name, const std::string& key, TabStorage tab) {
+    nextUserKey = key;
+    nextSeatStorage = std::move(tab);
+    Peer& peer = AddPlayer(name);
+    nextUserKey.clear();
+    nextSeatStorage.reset();
+    return peer;
+  }
+
+  // The page of that tab loaded again: it takes its seat back by itself.
+  Peer& ReloadPage(const std::string& name, const std::string& key, TabStorage tab) {
+    nextUserKey = key;
+    nextSeatStorage = std::move(tab);
+    Peer& peer = harness.AddPeer(name);
+    nextUserKey.clear();
+    nextSeatStorage.reset();
+    harness.Settle();
+    return peer;
+  }
+
+  // Ana the facilitator and Budi, then Citra on a page that keeps its seat in `tab`; the game
+  // started and Play pressed.
+  std::vector<Peer*> StartedGameWithCitrasTab(const std::string& key, TabStorage tab) {
+    auto peers = WaitingRoom({"Ana", "Budi"});
+    Peer& citra = AddPlayerWithTab("Citra", key, std::move(tab));
+    JoinRoom(citra, "Citra", "R");
+    peers.push_back(&citra);
+    Press(*peers[0], "StartButton");
+    harness.Settle();
+    Press(*peers[0], "EndSetupButton");
+    harness.Settle();
     return peers;
   }
 
