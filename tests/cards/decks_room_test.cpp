@@ -553,6 +553,56 @@ TEST_F(DecksTest, TheFacilitatorsReloadedPageHoldsTheSameDecksAndDealsNoSecondTi
   for (Peer* peer : peers) EXPECT_EQ(TableOf(*peer), table) << peer->Name();
 }
 
+TEST_F(DecksTest, TheInfectionDiscardViewAndTheLargeCardFollowThePile) {
+  auto peers = StartedGame();
+  Peer& budi = *peers[1];
+  InfectionDecksHandler& infection = Infection(budi);
+  auto copies = [&] {
+    // Copies taken away are gone at the end of the frame.
+    budi.App().Frame(0);
+    std::vector<std::string> names;
+    for (platform::SceneObject* copy : infection.discardContent->Children()) {
+      if (!copy->IsDestroyed()) names.push_back(copy->Name());
+    }
+    return names;
+  };
+  auto pile = [&] {
+    std::vector<std::string> names;
+    for (int card : infection.DiscardPile) names.push_back("InfectionCard:" + infection.Cards[card].name);
+    return names;
+  };
+  roomtest::Press(budi, "HandDrawerButton");
+  roomtest::Press(budi, "OpenInfectionDiscardButton");
+  ASSERT_TRUE(roomtest::IsShown(budi, "InfectionDiscardPanel"));
+  EXPECT_EQ(copies(), pile()) << "the nine setup cards, oldest first";
+  const std::vector<platform::SceneObject*> first = infection.discardContent->Children();
+  infection.ShowDiscardPile();
+  EXPECT_EQ(infection.discardContent->Children(), first) << "opened again with no draw: the same copies";
+
+  // A draw shows the card large on every page; pressing it hides it; the view gains the card.
+  infection.DrawCard();
+  harness.Settle();
+  for (Peer* peer : peers) EXPECT_TRUE(roomtest::IsShown(*peer, "InfectionShowCard")) << peer->Name();
+  roomtest::Press(budi, "InfectionShowCard");
+  EXPECT_FALSE(roomtest::IsShown(budi, "InfectionShowCard"));
+  infection.ShowDiscardPile();
+  EXPECT_EQ(copies(), pile());
+  EXPECT_EQ(copies().size(), 10u);
+
+  // After an epidemic's reshuffle the view is empty; the next draw shows exactly that card.
+  Open(budi, DrawUntilEpidemic(budi));
+  Handler(budi).Discard();
+  harness.Settle();
+  infection.ShowDiscardPile();
+  EXPECT_TRUE(copies().empty());
+  infection.DrawCard();
+  harness.Settle();
+  infection.ShowDiscardPile();
+  EXPECT_EQ(copies(), pile());
+  EXPECT_EQ(copies().size(), 1u);
+  EXPECT_TRUE(roomtest::IsShown(budi, "InfectionShowCard")) << "the next draw shows the large card again";
+}
+
 // Players acting at the same moment, then Citra's page reloaded.
 struct Race {
   const char* what;
