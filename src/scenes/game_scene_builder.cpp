@@ -962,6 +962,16 @@ void BuildTableCheckAndLeaving(platform::Scene& scene, Board& built) {
 
 constexpr int kPileOrder = 15;
 
+// The picture of the yellow cards of a kind: their band is light, so the name on it is dark.
+std::string YellowCardPicture(const BoardConfig* board, std::string ColorPictures::*kind) {
+  return board ? board->colorPictures[static_cast<size_t>(ColorIndex(CubeColor::Yellow))].*kind : std::string();
+}
+
+// A card's name on its coloured band: white, or ink on a light band.
+void NameOnBand(platform::Text& name, bool lightBand) {
+  if (lightBand) name.SetColor({0.063f, 0.137f, 0.165f, 1});
+}
+
 cards::PlayerCardData CardData(const PlayerCard& card) {
   return {card.name, card.descriptionCard, card.cardSprite, card.tag};
 }
@@ -994,11 +1004,12 @@ void BuildPlayerDeck(platform::Scene& scene, const BoardConfig* board, Board& bu
   deck.ceh = &handler;
 
   // A card copy: its picture, name and text, opening the card panel when clicked.
-  deck.makeCard = [&handler](SceneObject& container, const cards::PlayerCardData& card,
-                             int) -> cards::CityEventCard& {
+  const std::string lightBand = YellowCardPicture(board, &ColorPictures::cityCard);
+  deck.makeCard = [&handler, lightBand](SceneObject& container, const cards::PlayerCardData& card,
+                                        int) -> cards::CityEventCard& {
     platform::Image& image = AddImage(container, "PlayerCard:" + card.name, card.cardSprite);
     auto& copy = image.Object().AddComponent<cards::CityEventCard>();
-    AddText(image.Object(), "CardName", card.name);
+    NameOnBand(AddText(image.Object(), "CardName", card.name), card.cardSprite == lightBand);
     AddText(image.Object(), "CardText", card.descriptionCard);
     image.Object().AddComponent<platform::Button>().OnClick().AddListener([&handler, &copy] { handler.ShowAction(copy); });
     return copy;
@@ -1096,9 +1107,11 @@ void BuildInfectionDeck(platform::Scene& scene, const BoardConfig& board, Board&
   SceneObject& discardPanel = Object(object, "InfectionDiscardPanel", false);
   AddText(discardPanel, "InfectionDiscardTitle", "Tumpukan buangan kartu infeksi");
   infection.discardContent = &Object(discardPanel, "InfectionDiscardContent");
-  infection.makeCard = [](SceneObject& container, const cards::InfectionCardData& card, int) -> SceneObject& {
+  const std::string lightBand = YellowCardPicture(&board, &ColorPictures::infectionCard);
+  infection.makeCard = [lightBand](SceneObject& container, const cards::InfectionCardData& card,
+                                   int) -> SceneObject& {
     platform::Image& image = AddImage(container, "InfectionCard:" + card.name, card.cardSprite);
-    AddText(image.Object(), "CardName", card.name);
+    NameOnBand(AddText(image.Object(), "CardName", card.name), card.cardSprite == lightBand);
     return image.Object();
   };
 

@@ -50,21 +50,22 @@ describe('the decks at one table', () => {
   const player = (nickname) => table.find((entry) => entry.seat.nickname === nickname);
   const press = (entry, name) => (entry.seat.touch ? byName(entry.page, name).tap() : byName(entry.page, name).click());
 
-  // Until every page holds the same table, one that passes `done`, and the same digest of it.
+  // Until every page holds the same table, one that passes `done`, and the same digest of it (a
+  // page's digest follows its table at its next report, so it may lag a moment behind).
   async function sameTables(what, done, timeout = 10000) {
     const deadline = Date.now() + timeout;
     let texts;
+    let digests = [];
     for (;;) {
       texts = await Promise.all(table.map(({ page }) => tableText(page)));
       if (texts[0] !== null && texts.every((text) => text === texts[0]) && done(JSON.parse(texts[0]))) {
-        const digests = await Promise.all(table.map(async ({ page }) => (await roomStatus(page)).digest));
-        assert.ok(digests.every((digest) => digest === digests[0] && digest), `${what}: digests ${digests}`);
-        return JSON.parse(texts[0]);
+        digests = await Promise.all(table.map(async ({ page }) => (await roomStatus(page)).digest));
+        if (digests.every((digest) => digest === digests[0] && digest)) return JSON.parse(texts[0]);
       }
       if (Date.now() > deadline) break;
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
-    assert.fail(`${what}: the tables differ or never got there:\n` +
+    assert.fail(`${what}: the tables or their digests (${digests}) differ or never got there:\n` +
                 table.map(({ seat }, k) => `${seat.device}: ${texts[k]}`).join('\n'));
   }
 
