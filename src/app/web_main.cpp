@@ -61,7 +61,16 @@ bool RegisterGameScenes(platform::App& app, std::string userKey) {
   connect.userKey = std::move(userKey);
   int gameScene = menu.value->multiplayerScene;
   scenes::MenuSceneBuilder(*menu.value, connect, {web::SignInBaseUrl()}).Register(app);
-  scenes::GameSceneBuilder(*game.value).Register(app, gameScene);
+  scenes::GameSceneBuilder gameBuilder(*game.value);
+  if (web::TutorialWanted()) {
+    auto help = scenes::HelpConfig::Embedded();
+    if (help) {
+      gameBuilder.WithHelp(*help.value);
+    } else {
+      app.GetLog().Write("help pages refused: " + help.error);
+    }
+  }
+  gameBuilder.Register(app, gameScene);
   return true;
 }
 

@@ -48,6 +48,7 @@
 #include "players/player_attributes.h"
 #include "rooms/connection_manager.h"
 #include "rooms/room_controller.h"
+#include "scenes/help_builder.h"
 #include "scenes/scene_view_ids.h"
 
 // Object names of the game scene. The web front end styles objects by these names and a headless
@@ -1387,6 +1388,12 @@ void GameSceneBuilder::Build(platform::App& app) const {
     BuildTracks(scene, *board, built);
     BuildResearchAndEnd(scene, *board, built);
   }
+  if (help_) BuildHelp(scene, *help_, built.gestures, built.mapDrawer);
+}
+
+GameSceneBuilder& GameSceneBuilder::WithHelp(HelpConfig help) {
+  help_ = std::move(help);
+  return *this;
 }
 
 void GameSceneBuilder::RegisterPawnTemplates(platform::App& app) const {

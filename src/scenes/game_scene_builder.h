@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include "scenes/board_config.h"
 #include "scenes/game_scene_config.h"
+#include "scenes/help_config.h"
 
 namespace wabah::platform {
 class App;
@@ -26,10 +29,14 @@ class GameSceneBuilder {
   void Register(platform::App& app, int sceneIndex) const;
   void Build(platform::App& app) const;
   void RegisterPawnTemplates(platform::App& app) const;
+  // The scene opens with the tutorial and has the help panel (players' peers); without, the board
+  // is free from the first frame (headless peers and tests).
+  GameSceneBuilder& WithHelp(HelpConfig help);
 
  private:
   GameSceneConfig config_;
   ConfigResult<BoardConfig> board_;
+  std::optional<HelpConfig> help_;
 };
 
 }  // namespace wabah::scenes

@@ -17,4 +17,10 @@ std::string SignInBaseUrl() {
       .as<std::string>();
 }
 
+bool TutorialWanted() {
+  if (PageQueryParameter("tutorial") == "off") return false;
+  const emscripten::val setting = emscripten::val::global("wabahTutorial");
+  return !(setting.isFalse());
+}
+
 }  // namespace wabah::web

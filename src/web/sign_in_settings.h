@@ -9,4 +9,8 @@ namespace wabah::web {
 // script asked it), else none.
 std::string SignInBaseUrl();
 
+// Whether the game scene opens with the tutorial: yes unless the page says `wabahTutorial =
+// false` (the browser tests of other parts of the game) or has ?tutorial=off.
+bool TutorialWanted();
+
 }  // namespace wabah::web

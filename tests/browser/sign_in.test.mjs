@@ -1,6 +1,8 @@
-// Signing in before the lobby, on a phone and on a laptop, against the real wabah-server with an
-// accounts file: a wrong password gets the service's message, the right one opens the lobby. The
-// phone saves a screenshot of its sign-in panel under build/artifacts/.
+// Signing in before the lobby, on a phone, a laptop and a tablet, against the real wabah-server
+// with an accounts file: a wrong password gets the service's message, the right one opens the
+// lobby. Then the three sit at one table, and the phone steps through the game's opening
+// tutorial and the help panel's topics. The phone saves screenshots of its sign-in panel, a
+// tutorial page and a help topic under build/artifacts/.
 
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -8,6 +10,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
+import { seatAtTable } from './game_table.mjs';
 import { artifactPath, byName, launchBrowser, serverBinary, startServer, waitForGame, waitForText,
          watchPage } from './support.mjs';
 
@@ -15,6 +18,7 @@ const password = 'kata "rahasia" \\ é';
 const devices = [
   { device: 'phone', viewport: { width: 390, height: 844 }, touch: true },
   { device: 'laptop', viewport: { width: 1366, height: 768 }, touch: false },
+  { device: 'tablet', viewport: { width: 1024, height: 768 }, touch: true },
 ];
 
 describe('signing in before the lobby', () => {
@@ -31,7 +35,7 @@ describe('signing in before the lobby', () => {
                                            '--accounts', accounts], { input: password + '\n' });
     assert.equal(added.status, 0, String(added.stderr));
     server = await startServer(['--accounts', accounts]);
-    browser = await launchBrowser();
+    browser = await launchBrowser({ tutorial: true });
     for (const { device, viewport, touch } of devices) {
       const context = await browser.newContext({ viewport, hasTouch: touch, isMobile: device === 'phone' });
       const page = await context.newPage();
@@ -106,5 +110,40 @@ describe('signing in before the lobby', () => {
       await byName(page, 'RandomJoinButton').click({ trial: true });
     }
     await pages[0].screenshot({ path: artifactPath('sign-in-phone-lobby.png') });
+  });
+
+  const shown = (page, name) => byName(page, name).isVisible();
+  const text = (page, name) => byName(page, name).textContent();
+
+  test('the game opens with the tutorial over the board, and its last page leads into help', async () => {
+    await seatAtTable(pages.map((page, i) => ({ seat: { nickname: ['Sari', 'Budi', 'Citra'][i] }, page })), 'Ruang Bantuan');
+    const phone = pages[0];
+    await byName(phone, 'TutorialPage0').waitFor({ state: 'visible' });
+    assert.ok(!(await shown(phone, 'HelpPanel')));
+    await byName(phone, 'TutorialPrevButton').click();  // at the first page: nothing
+    assert.ok(await shown(phone, 'TutorialPage0'));
+    await byName(phone, 'TutorialNextButton').click();
+    await byName(phone, 'TutorialPage1').waitFor({ state: 'visible' });
+    assert.match(await text(phone, 'TutorialPage1'), /\(2\/5\)/);
+    await phone.screenshot({ path: artifactPath('tutorial-phone.png') });
+    const pagesInTutorial = await phone.locator('#ui [data-name^="TutorialPage"]').count();
+    for (let i = 1; i < pagesInTutorial; ++i) await byName(phone, 'TutorialNextButton').click();
+    await byName(phone, 'HelpPanel').waitFor({ state: 'visible' });
+    assert.ok(!(await shown(phone, 'Tutorial')));
+    await waitForText(phone, 'HelpPageText', '(1/5)');
+  });
+
+  test('help topics page through with their counter, and closing help leaves the board free', async () => {
+    const phone = pages[0];
+    for (let i = 0; i < 6; ++i) await byName(phone, 'HelpNextButton').click();
+    await waitForText(phone, 'HelpPageText', '(5/5)');
+    await byName(phone, 'HelpTab2').click();
+    await waitForText(phone, 'HelpPageText', '(1/3)');
+    await byName(phone, 'HelpNextButton').click();
+    await waitForText(phone, 'HelpPageText', '(2/3)');
+    assert.match(await byName(phone, 'HelpTopic2').textContent(), /Kartu infeksi/);
+    await phone.screenshot({ path: artifactPath('help-topic-phone.png') });
+    await byName(phone, 'HelpCloseButton').click();
+    await byName(phone, 'HelpPanel').waitFor({ state: 'hidden' });
   });
 });

@@ -58,12 +58,28 @@ export async function startServer(extraArgs = []) {
   };
 }
 
-export async function launchBrowser() {
-  return chromium.launch({
+// Pages of the browser's contexts skip the game's opening tutorial unless `tutorial` is set: the
+// tests of the rest of the game go straight to the board.
+export async function launchBrowser({ tutorial = false } = {}) {
+  const browser = await chromium.launch({
     executablePath: chromiumPath,
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
   });
+  if (tutorial) return browser;
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (options) => {
+    const context = await newContext(options);
+    await context.addInitScript(() => { window.wabahTutorial = false; });
+    return context;
+  };
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (options) => {
+    const page = await newPage(options);
+    await page.addInitScript(() => { window.wabahTutorial = false; });
+    return page;
+  };
+  return browser;
 }
 
 // Records every console error and uncaught exception of `page`; `check()` throws if there was one

@@ -14,12 +14,17 @@
 #include "net/net_identity.h"
 #include "net/room_client.h"
 #include "platform/app.h"
+#include "platform/button.h"
 #include "platform/image.h"
 #include "platform/scene.h"
 #include "platform/scene_object.h"
 #include "platform/text.h"
 #include "platform/toggle.h"
 #include "platform/window.h"
+#include "scenes/game_scene_builder.h"
+#include "scenes/help_config.h"
+
+#include <filesystem>
 
 namespace wabah::help {
 namespace {
@@ -243,6 +248,87 @@ TEST(ComponentsToDisableTest, OtherPlayersPawnsLoseTheListedComponentsAndTheOwnP
       EXPECT_EQ(pawn->GetComponent<LocalOnly>() != nullptr, pawn->IsMine())
           << peer->Name() << " pawn of actor " << pawn->Creator();
     }
+  }
+}
+
+TEST(HelpConfigTest, TheBuiltInPagesLoadAndShowTheGamesOwnPictures) {
+  const auto help = scenes::HelpConfig::Embedded();
+  ASSERT_TRUE(help) << help.error;
+  EXPECT_GE(help.value->tutorial.size(), 3u);
+  EXPECT_GE(help.value->topics.size(), 2u);
+  auto picture = [](const std::string& name) {
+    return std::filesystem::exists(std::string(WABAH_SOURCE_DIR) + "/data/pictures/" + name + ".svg");
+  };
+  for (const auto& page : help.value->tutorial) EXPECT_TRUE(picture(page.picture)) << page.picture;
+  for (const auto& topic : help.value->topics) {
+    EXPECT_TRUE(picture(topic.tab) && picture(topic.tabSelected)) << topic.name;
+    for (const auto& page : topic.pages) {
+      EXPECT_TRUE(picture(page.picture)) << page.picture;
+      EXPECT_FALSE(page.caption.empty()) << topic.name;
+    }
+  }
+}
+
+TEST(HelpConfigTest, ABrokenFileIsRefusedNamingTheEntry) {
+  const std::string page = R"({"picture": "map", "caption": "x"})";
+  const std::string tutorial = R"("tutorial": [{"title": "t", "text": "x", "picture": "map"}])";
+  struct Case {
+    std::string text, error;
+  };
+  const std::vector<Case> cases{
+      {"{" + tutorial + R"(, "topics": []})", "topics: must hold at least one topic"},
+      {R"({"tutorial": [], "topics": [{"name": "a", "tab": "", "tabSelected": "", "pages": [)" + page + "]}]}",
+       "tutorial: must hold at least one page"},
+      {"{" + tutorial + R"(, "topics": [{"name": "a", "tab": "", "tabSelected": "", "pages": []}]})",
+       "topics[0].pages: must hold at least one page"},
+      {"{" + tutorial + R"(, "topics": [{"name": "a", "tab": "", "tabSelected": "", "pages": [{"picture": "map"}]}]})",
+       "topics[0].pages[0].caption"},
+      {"{" + tutorial + R"(, "topics": [{"name": "a", "tab": "", "tabSelected": "", "pages": [)" + page +
+           R"(], "colour": 1}]})",
+       "topics[0]"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = scenes::HelpConfig::Parse(c.text);
+    EXPECT_FALSE(parsed) << c.text;
+    EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+  }
+}
+
+TEST(GameSceneHelpTest, PlayersGameSceneOpensWithTheTutorialOverABlockedBoardAndTheHelpBehindIt) {
+  auto game = scenes::GameSceneConfig::Embedded();
+  auto help = scenes::HelpConfig::Embedded();
+  ASSERT_TRUE(game && help);
+  for (const bool withHelp : {false, true}) {
+    platform::App app{2};
+    scenes::GameSceneBuilder builder(*game.value);
+    if (withHelp) builder.WithHelp(*help.value);
+    builder.Register(app, 1);
+    app.LoadScene(1);
+    app.Frame(0.1f);
+    auto* gd = app.GetScene().FindObjectOfType<input::GestureDetector>();
+    ASSERT_NE(gd, nullptr);
+    EXPECT_EQ(gd->isPanelOpen, withHelp);
+    EXPECT_EQ(app.GetScene().Find("TutorialPage0") != nullptr, withHelp);
+    EXPECT_EQ(app.GetScene().Find("HelpPanel"), nullptr);
+    if (!withHelp) continue;
+    auto* tutorial = app.GetScene().FindObjectOfType<TutorialController>();
+    ASSERT_NE(tutorial, nullptr);
+    for (size_t i = 0; i < help.value->tutorial.size(); ++i) {
+      app.GetScene().Find("TutorialNextButton")->GetComponent<platform::Button>()->Click();
+    }
+    app.Frame(0.1f);
+    EXPECT_FALSE(gd->isPanelOpen);
+    ASSERT_NE(app.GetScene().Find("HelpPanel"), nullptr);
+    EXPECT_EQ(app.GetScene().Find("HelpPageText")->GetComponent<platform::Text>()->GetText(),
+              "(1/" + std::to_string(help.value->topics[0].pages.size()) + ")");
+    app.GetScene().Find("HelpTab1")->GetComponent<platform::Button>()->Click();
+    app.GetScene().Find("HelpNextButton")->GetComponent<platform::Button>()->Click();
+    EXPECT_EQ(app.GetScene().Find("HelpPageText")->GetComponent<platform::Text>()->GetText(),
+              "(2/" + std::to_string(help.value->topics[1].pages.size()) + ")");
+    EXPECT_EQ(app.GetScene().Find("HelpCaption")->GetComponent<platform::Text>()->GetText(),
+              help.value->topics[1].pages[1].caption);
+    app.GetScene().Find("HelpCloseButton")->GetComponent<platform::Button>()->Click();
+    EXPECT_EQ(app.GetScene().Find("HelpPanel"), nullptr);
   }
 }
 
