@@ -329,6 +329,12 @@ TEST(GameSceneHelpTest, PlayersGameSceneOpensWithTheTutorialOverABlockedBoardAnd
               help.value->topics[1].pages[1].caption);
     app.GetScene().Find("HelpCloseButton")->GetComponent<platform::Button>()->Click();
     EXPECT_EQ(app.GetScene().Find("HelpPanel"), nullptr);
+    // The first close shows the decks' first infected cities, whose own close frees the board.
+    ASSERT_NE(app.GetScene().Find("InfectedCityPanel"), nullptr);
+    EXPECT_TRUE(gd->isPanelOpen);
+    app.GetScene().Find("InfectedCityCloseButton")->GetComponent<platform::Button>()->Click();
+    EXPECT_EQ(app.GetScene().Find("InfectedCityPanel"), nullptr);
+    EXPECT_FALSE(gd->isPanelOpen);
   }
 }
 
