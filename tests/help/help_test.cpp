@@ -335,6 +335,14 @@ TEST(GameSceneHelpTest, PlayersGameSceneOpensWithTheTutorialOverABlockedBoardAnd
     app.GetScene().Find("InfectedCityCloseButton")->GetComponent<platform::Button>()->Click();
     EXPECT_EQ(app.GetScene().Find("InfectedCityPanel"), nullptr);
     EXPECT_FALSE(gd->isPanelOpen);
+    // Later, from the menu drawer: open blocks the board, close frees it and shows nothing else.
+    app.GetScene().Find("MapDrawerButton")->GetComponent<platform::Button>()->Click();
+    app.GetScene().Find("OpenHelpButton")->GetComponent<platform::Button>()->Click();
+    EXPECT_NE(app.GetScene().Find("HelpPanel"), nullptr);
+    EXPECT_TRUE(gd->isPanelOpen);
+    app.GetScene().Find("HelpCloseButton")->GetComponent<platform::Button>()->Click();
+    EXPECT_FALSE(gd->isPanelOpen);
+    EXPECT_EQ(app.GetScene().Find("InfectedCityPanel"), nullptr);
   }
 }
 
