@@ -8,14 +8,10 @@
 //     --server "default threads=build/native/wabah-server"
 //
 // Options: --runs N (default 3), --load NAME (repeatable; default every load below),
-// --load-binary PATH (default build/native/wabah-load), --server "LABEL=COMMAND ARGS" (repeatable),
-// --redis-port P (a server command may then say {redis}), --tls (the servers get a certificate
-// made for the run and are driven over wss).
+// --load-binary PATH (default build/native/wabah-load), --server "LABEL=COMMAND ARGS" (repeatable;
+// a word `load=PATH` in it names the generator for that server, for a server of an older protocol).
 
-import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { spawn } from 'node:child_process';
 
 const loads = {
   'saturated, 600 clients': ['--rooms', '100', '--players', '6', '--rate', '0', '--seconds', '5'],
@@ -30,16 +26,18 @@ let runs = 3;
 let loadBinary = 'build/native/wabah-load';
 const servers = [];
 const chosen = [];
-let tls = false;
+
 for (let i = 0; i < args.length; ++i) {
   const value = args[i + 1];
   if (args[i] === '--runs') runs = Number(value), ++i;
   else if (args[i] === '--load') chosen.push(value), ++i;
   else if (args[i] === '--load-binary') loadBinary = value, ++i;
-  else if (args[i] === '--tls') tls = true;
   else if (args[i] === '--server') {
     const at = value.indexOf('=');
-    servers.push({ label: value.slice(0, at), command: value.slice(at + 1).split(/\s+/).filter(Boolean) });
+    const words = value.slice(at + 1).split(/\s+/).filter(Boolean);
+    const load = words.find((w) => w.startsWith('load='));
+    servers.push({ label: value.slice(0, at), command: words.filter((w) => w !== load),
+                   loadBinary: load ? load.slice(5) : null });
     ++i;
   } else {
     console.error(`unknown option ${args[i]}`);
@@ -52,17 +50,9 @@ if (servers.length === 0) {
 }
 const loadNames = chosen.length ? chosen : Object.keys(loads);
 
-let tlsArgs = [];
-if (tls) {
-  const folder = mkdtempSync(join(tmpdir(), 'wabah-bench-tls-'));
-  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-days', '1', '-subj', '/CN=127.0.0.1',
-    '-keyout', join(folder, 'key.pem'), '-out', join(folder, 'cert.pem')], { stdio: 'ignore' });
-  tlsArgs = ['--tls-cert', join(folder, 'cert.pem'), '--tls-key', join(folder, 'key.pem')];
-}
-
 function startServer(command) {
   return new Promise((resolve, reject) => {
-    const child = spawn(command[0], [...command.slice(1), ...tlsArgs, '--bind', '127.0.0.1', '--port', '0'],
+    const child = spawn(command[0], [...command.slice(1), '--bind', '127.0.0.1', '--port', '0'],
       { stdio: ['ignore', 'pipe', 'ignore'] });
     let out = '';
     child.stdout.on('data', (chunk) => {
@@ -74,10 +64,9 @@ function startServer(command) {
   });
 }
 
-function runLoad(port, pid, loadArgs) {
+function runLoad(binary, port, pid, loadArgs) {
   return new Promise((resolve) => {
-    const scheme = tls ? 'wss' : 'ws';
-    const child = spawn(loadBinary, ['--server', `${scheme}://127.0.0.1:${port}/ws`, '--server-pid', String(pid),
+    const child = spawn(binary, ['--server', `ws://127.0.0.1:${port}/ws`, '--server-pid', String(pid),
       ...loadArgs], { stdio: ['ignore', 'pipe', 'ignore'] });
     let out = '';
     child.stdout.on('data', (chunk) => { out += chunk; });
@@ -100,7 +89,7 @@ for (const load of loadNames) {
     // on all of them alike.
     for (const server of servers) {
       const { child, port } = await startServer(server.command);
-      const result = await runLoad(port, child.pid, loads[load]);
+      const result = await runLoad(server.loadBinary ?? loadBinary, port, child.pid, loads[load]);
       child.kill('SIGTERM');
       await new Promise((resolve) => child.on('exit', resolve));
       console.error(JSON.stringify({ load, server: server.label, run, result }));
