@@ -112,11 +112,11 @@ export async function sameTables(entries, what, done = () => true, { timeout = 1
   for (;;) {
     texts = await Promise.all(entries.map(({ page }) => tableText(page)));
     if (texts[0] !== null && texts.every((text) => text === texts[0]) && done(JSON.parse(texts[0]))) {
-      if (digests) {
-        const seen = await Promise.all(entries.map(async ({ page }) => (await roomStatus(page)).digest));
-        assert.ok(seen.every((digest) => digest && digest === seen[0]), `${what}: digests ${seen}`);
-      }
-      return JSON.parse(texts[0]);
+      // Read a moment after the texts: a page may have moved on meanwhile, so a difference is
+      // only a failure once the time is up.
+      const seen = digests ? await Promise.all(entries.map(async ({ page }) => (await roomStatus(page)).digest)) : [];
+      if (seen.every((digest) => digest && digest === seen[0])) return JSON.parse(texts[0]);
+      if (Date.now() > deadline) assert.fail(`${what}: the tables agree but their digests do not: ${seen}`);
     }
     if (Date.now() > deadline) break;
     await new Promise((resolve) => setTimeout(resolve, 50));

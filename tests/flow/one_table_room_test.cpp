@@ -222,6 +222,37 @@ TEST_F(OneTableTest, ATableThatDriftsIsNamedOnTheFacilitatorsPageAtTheNextEndOfT
   EXPECT_EQ(roomtest::LogLinesWith(*peers[2], "differ from the others'").size(), 1u);
 }
 
+TEST_F(OneTableTest, TheFacilitatorsReloadedPageTakesBackTheRoomsOrdersAndItsTable) {
+  const std::string key = "ana-kept-seat-key-0001";
+  auto anasTab = std::make_shared<std::optional<std::string>>();
+  Peer& ana = AddPlayerWithTab("Ana", key, anasTab);
+  CreateRoom(ana, "Ana", "R");
+  std::vector<Peer*> peers{&ana};
+  for (const char* name : {"Budi", "Citra"}) {
+    Peer& peer = AddPlayer(name);
+    JoinRoom(peer, name, "R");
+    peers.push_back(&peer);
+  }
+  roomtest::Press(ana, "StartButton");
+  harness.Settle();
+  roomtest::Press(ana, "EndSetupButton");
+  harness.Settle();
+  PressCube(*peers[1], kJakarta, &board::CityChangePanel::_OnBluePlus);
+  harness.Settle();
+
+  harness.Drop(ana);
+  Peer& reloaded = ReloadPage("Ana on a new page", key, anasTab);
+  peers[0] = &reloaded;
+  EXPECT_TRUE(roomtest::Controller(reloaded).isRoomMaster);
+  EXPECT_EQ(roomtest::Controller(reloaded).roles, roomtest::Controller(*peers[1]).roles);
+  EXPECT_EQ(roomtest::Controller(reloaded).sortedInfectedCity, roomtest::Controller(*peers[1]).sortedInfectedCity);
+  ExpectOneTable(peers);
+  // The facilitator's page acts on the same table: a turn ends on every peer alike.
+  Manager(reloaded).On_EndTurn();
+  harness.Settle();
+  ExpectOneTable(peers);
+}
+
 // A scripted game in which Citra drops after the N-th table change and comes back: with its
 // scene kept (a resume) or on a fresh page with its seat (everything rebuilt).
 enum class Return { SceneKept, FreshPage };

@@ -151,15 +151,22 @@ TEST_F(RoomStreamTest, AJoinerGetsTheRoomThenTheRetainedLogInOrderThenLiveTraffi
                    "#9 RPC_EndTurn from 2"}));
 }
 
-TEST_F(RoomStreamTest, ARejoinerReplaysTheLogWithoutItsOwnOthersBufferedActions) {
+TEST_F(RoomStreamTest, AResumingSeatSkipsWhatItSentToTheOthersAndAFreshPageOfItGetsEverything) {
   Act(ana, ActionTarget::OthersBuffered, "RPC_GetRandomizedRoleList");
   Act(bo, ActionTarget::OthersBuffered, "RPC_GetRandomizedInfectionList");
   Act(bo, ActionTarget::AllBuffered, "RPC_SetupDeck");
   core->Drop(bo, now);
-  const ConnectionId back = Rejoin(bo);
-  EXPECT_EQ(output.Heard(back),
+  const ConnectionId resumed = Rejoin(bo, 0);
+  EXPECT_EQ(output.Heard(resumed),
             (Lines{"Welcome eu", "Joined as 2 master 1 rejoined",
-                   "#1 RPC_GetRandomizedRoleList from 1 replayed", "#3 RPC_SetupDeck from 2 replayed",
+                   "#1 RPC_GetRandomizedRoleList from 1 replayed", "CaughtUp #3"}));
+  core->Drop(resumed, now);
+  // A fresh page of Bo's lost the order it sent the others too: without it, its order would be a
+  // shuffle of its own.
+  const ConnectionId fresh = Rejoin(bo);
+  EXPECT_EQ(output.Heard(fresh),
+            (Lines{"Welcome eu", "Joined as 2 master 1 rejoined", "#1 RPC_GetRandomizedRoleList from 1 replayed",
+                   "#2 RPC_GetRandomizedInfectionList from 2 replayed", "#3 RPC_SetupDeck from 2 replayed",
                    "CaughtUp #3"}));
   // Dee sent nothing and gets all three.
   const ConnectionId deeBack = Rejoin(dee);

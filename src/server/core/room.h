@@ -96,9 +96,9 @@ class Room {
   // Calls `deliver(message)` for the kept items `joiner` must run, in the room's order (the
   // retained log and the table history merged), from where `cursor` stands until about
   // `budgetBytes` went out (at least one item); true once every item up to `cursor.through` is
-  // done. A fresh joiner gets everything but the actions its own seat sent to the others; a
-  // joiner whose table stands after item `after` gets only what came after it, and nothing it
-  // ran itself when it sent it. Positions are sequence numbers, so the log and the history may
+  // done. A fresh joiner gets everything, its own seat's items included; a joiner whose table
+  // stands after item `after` gets only what came after it, and nothing it ran itself or sent to
+  // the others. Positions are sequence numbers, so the log and the history may
   // change between calls.
   template <class F>
   bool ReplaySome(net::ActorNumber joiner, ReplayCursor& cursor, size_t budgetBytes, F&& deliver) const {
@@ -124,9 +124,11 @@ class Room {
       }
       const RetainedLog::Entry& entry = *l++;
       cursor.position = entry.sequence;
-      if (entry.sender == joiner) {
-        if (entry.audience == RetainedLog::Audience::OthersThanSender) continue;
-        if (cursor.after && entry.ranBySender) continue;
+      // A seat that comes back with its table skips what it sent or ran itself; one on a fresh
+      // page lost all of it, the orders it sent to the others included, and needs every item.
+      if (entry.sender == joiner && cursor.after &&
+          (entry.ranBySender || entry.audience == RetainedLog::Audience::OthersThanSender)) {
+        continue;
       }
       sent += entry.bytes;
       deliver(entry.message);
