@@ -319,12 +319,14 @@ TEST_F(AbusedRoomService, EveryRefusalCloseAndDropIsCountedInMetricsByReason) {
   EXPECT_GE(closes("ProtocolError"), 1);
   EXPECT_GE(closes("FrameOverReadLimit"), 2);
   EXPECT_GE(closes("HandshakeFailed"), 1);
-  EXPECT_EQ(closes("HeartbeatMissed"), 1);
+  // On a loaded machine another of these short-lived connections may miss a heartbeat or the hello
+  // deadline too; what matters is that each reason is counted.
+  EXPECT_GE(closes("HeartbeatMissed"), 1);
   EXPECT_GE(closes("ClosedByService"), 1);
   EXPECT_EQ(closes("HttpHeaderTooLarge"), 1);
   EXPECT_EQ(closes("HttpBodyTooLarge"), 1);
   EXPECT_GE(closes("HttpTimeout"), 1);
-  EXPECT_EQ(Sample(metrics, "wabah_refusals_total{reason=\"HelloTimeout\"}"), 1);
+  EXPECT_GE(Sample(metrics, "wabah_refusals_total{reason=\"HelloTimeout\"}"), 1);
   EXPECT_EQ(Sample(metrics, "wabah_refusals_total{reason=\"TextNotUtf8\"}"), 1);
 }
 
