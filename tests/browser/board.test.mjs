@@ -8,9 +8,9 @@
 // Every page is opened with ?debug=1, whose hook reads the table text and its digest.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, describe, test } from 'node:test';
-import { artifactPath, byName, launchBrowser, startServer, waitFrames } from './support.mjs';
-import { board, cityOnScreen, lonLatOnScreen, openSeats, seatAtTable, tapAt } from './game_table.mjs';
+import { describe, test } from 'node:test';
+import { artifactPath, byName, waitFrames } from './support.mjs';
+import { board, cityOnScreen, debugTableForSuite, lonLatOnScreen, press, seatAtTable, tapAt } from './game_table.mjs';
 import { sameTables } from './page_return.mjs';
 
 const roomName = 'Meja Papan';
@@ -30,29 +30,10 @@ const lane = ['Semarang', 'Surabaya'];
 const laneId = board.lanes.list.findIndex(([a, b]) => a === lane[0] && b === lane[1]);
 
 describe('the pieces of the board at one table', () => {
-  let server;
-  let browser;
-  let table;
-
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-    for (const seat of seats) seat.address = server.url + '?debug=1';
-    table = await openSeats(browser, server.url, seats);
-  });
-
-  afterEach(() => {
-    for (const { watch } of table ?? []) watch.check();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
+  const table = debugTableForSuite(seats);
 
   const facilitator = () => table[0];
   const player = (nickname) => table.find((entry) => entry.seat.nickname === nickname);
-  const press = (entry, name) => (entry.seat.touch ? byName(entry.page, name).tap() : byName(entry.page, name).click());
 
   // Every page's table and digest agree, on a table that passes `done`.
   const agree = (what, done) => sameTables(table, what, done, { digests: true });

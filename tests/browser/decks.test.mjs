@@ -9,10 +9,10 @@
 // Every page is opened with ?debug=1, whose hook reads the table text and its digest.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, describe, test } from 'node:test';
-import { artifactPath, byName, launchBrowser, startServer, waitFrames } from './support.mjs';
-import { board, openSeats, seatAtTable } from './game_table.mjs';
-import { roomStatus, tableText } from './page_return.mjs';
+import { describe, test } from 'node:test';
+import { artifactPath, byName, waitFrames } from './support.mjs';
+import { board, debugTableForSuite, press, seatAtTable } from './game_table.mjs';
+import { sameTables as sharedSameTables, tableText } from './page_return.mjs';
 
 const roomName = 'Meja Kartu';
 const seats = [
@@ -27,47 +27,12 @@ const handSize = 3;
 const deckAfterDeal = 48;
 
 describe('the decks at one table', () => {
-  let server;
-  let browser;
-  let table;
-
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-    for (const seat of seats) seat.address = server.url + '?debug=1';
-    table = await openSeats(browser, server.url, seats);
-  });
-
-  afterEach(() => {
-    for (const { watch } of table ?? []) watch.check();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
+  const table = debugTableForSuite(seats);
 
   const player = (nickname) => table.find((entry) => entry.seat.nickname === nickname);
-  const press = (entry, name) => (entry.seat.touch ? byName(entry.page, name).tap() : byName(entry.page, name).click());
 
-  // Until every page holds the same table, one that passes `done`, and the same digest of it (a
-  // page's digest follows its table at its next report, so it may lag a moment behind).
-  async function sameTables(what, done, timeout = 10000) {
-    const deadline = Date.now() + timeout;
-    let texts;
-    let digests = [];
-    for (;;) {
-      texts = await Promise.all(table.map(({ page }) => tableText(page)));
-      if (texts[0] !== null && texts.every((text) => text === texts[0]) && done(JSON.parse(texts[0]))) {
-        digests = await Promise.all(table.map(async ({ page }) => (await roomStatus(page)).digest));
-        if (digests.every((digest) => digest === digests[0] && digest)) return JSON.parse(texts[0]);
-      }
-      if (Date.now() > deadline) break;
-      await new Promise((resolve) => setTimeout(resolve, 50));
-    }
-    assert.fail(`${what}: the tables or their digests (${digests}) differ or never got there:\n` +
-                table.map(({ seat }, k) => `${seat.device}: ${texts[k]}`).join('\n'));
-  }
+  // Every page's table and digest agree, on a table that passes `done`.
+  const sameTables = (what, done) => sharedSameTables(table, what, done, { digests: true });
 
   async function screenshot(entry, what) {
     await waitFrames(entry.page, 3);

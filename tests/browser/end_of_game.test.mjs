@@ -5,9 +5,9 @@
 // phone and the laptop go to build/artifacts/.
 
 import assert from 'node:assert/strict';
-import { after, afterEach, before, describe, test } from 'node:test';
-import { artifactPath, byName, launchBrowser, startServer, waitFrames } from './support.mjs';
-import { board, openSeats, seatAtTable, tapAt, worldOnScreen } from './game_table.mjs';
+import { describe, test } from 'node:test';
+import { artifactPath, byName, waitFrames } from './support.mjs';
+import { board, debugTableForSuite, press, seatAtTable, tapAt, worldOnScreen } from './game_table.mjs';
 import { sameTables } from './page_return.mjs';
 
 const seats = [
@@ -18,29 +18,10 @@ const seats = [
 ];
 
 describe('a game played to its end', () => {
-  let server;
-  let browser;
-  let table;
-
-  before(async () => {
-    server = await startServer();
-    browser = await launchBrowser();
-    for (const seat of seats) seat.address = server.url + '?debug=1';
-    table = await openSeats(browser, server.url, seats);
-  });
-
-  afterEach(() => {
-    for (const { watch } of table ?? []) watch.check();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await server?.stop();
-  });
+  const table = debugTableForSuite(seats);
 
   const facilitator = () => table[0];
   const phone = () => table[1];
-  const press = (entry, name) => (entry.seat.touch ? byName(entry.page, name).tap() : byName(entry.page, name).click());
 
   const agree = (what, done) => sameTables(table, what, done);
 

@@ -5,7 +5,8 @@
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { byName, waitForGame, waitFrames, watchPage } from './support.mjs';
+import { after, afterEach, before } from 'node:test';
+import { byName, launchBrowser, startServer, waitForGame, waitFrames, watchPage } from './support.mjs';
 
 export const gameScene = '1';
 
@@ -101,3 +102,29 @@ export async function seatAtTable(opened, roomName, { startGame = true } = {}) {
     await page.waitForFunction((scene) => document.body.dataset.scene === scene, gameScene, { timeout: 15000 });
   }
 }
+
+// For a suite of its own: a server and a browser with one page per seat, opened with ?debug=1 at
+// the lobby, the facilitator's first. After each test every page's console is checked; after the
+// suite all of it closes. Returns the pages ({ seat, page, watch }), filled before the first test.
+export function debugTableForSuite(seats) {
+  const table = [];
+  let server;
+  let browser;
+  before(async () => {
+    server = await startServer();
+    browser = await launchBrowser();
+    for (const seat of seats) seat.address = server.url + '?debug=1';
+    table.push(...(await openSeats(browser, server.url, seats)));
+  });
+  afterEach(() => {
+    for (const { watch } of table) watch.check();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+  return table;
+}
+
+// A press on the control `name` as the seat's device makes it: a tap on a touch screen, else a click.
+export const press = (entry, name) => (entry.seat.touch ? byName(entry.page, name).tap() : byName(entry.page, name).click());

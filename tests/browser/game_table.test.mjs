@@ -14,7 +14,7 @@ import path from 'node:path';
 import { isDeepStrictEqual } from 'node:util';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { artifactPath, byName, launchBrowser, startServer, waitFrames, webDist } from './support.mjs';
-import { board, cityOnScreen, openSeats, seatAtTable, tapAt } from './game_table.mjs';
+import { board, cityOnScreen, openSeats, press, seatAtTable, tapAt } from './game_table.mjs';
 
 const assets = JSON.parse(readFileSync(path.join(webDist, 'assets.json'), 'utf8'));
 // The pictures a turn indicator shows while its player holds the turn, as the page names them.
@@ -101,7 +101,6 @@ describe('a game at one table: facilitator and four players', () => {
 
   const facilitator = () => table[0];
   const players = () => table.slice(1);
-  const press = (entry, name) => (entry.seat.touch ? byName(entry.page, name).tap() : byName(entry.page, name).click());
 
   // What the page shows at a point: 'board' for the board, else the data-name of the element.
   const underPoint = (entry, { x, y }) => entry.page.evaluate(([px, py]) => {

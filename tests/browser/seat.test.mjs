@@ -11,7 +11,7 @@
 import assert from 'node:assert/strict';
 import { after, afterEach, before, describe, test } from 'node:test';
 import { artifactPath, byName, launchBrowser, startServer, waitForGame, watchPage } from './support.mjs';
-import { gameScene, openSeats, seatAtTable } from './game_table.mjs';
+import { gameScene, openSeats, press, seatAtTable } from './game_table.mjs';
 import { hidePage, roomStatus, sameTables, showPage, startRelay, tableText, untilBackWithTable } from './page_return.mjs';
 
 const roomName = 'Meja Kembali';
@@ -50,7 +50,6 @@ describe('seats that survive a reload, a closed tab and a page that was away', (
 
   const facilitator = () => table[0];
   const player = (nickname) => table.find((entry) => entry.seat.nickname === nickname);
-  const press = (entry, name) => (entry.seat.touch ? byName(entry.page, name).tap() : byName(entry.page, name).click());
 
   // The player whose turn it is ends it; every page then shows the next turn.
   async function endTurn(entry, nextTurn) {
