@@ -31,9 +31,12 @@ void CurrentEventCard::Update(float /*dt*/) {
     if (child->IsDestroyed()) continue;
     if (const CityEventCard* card = child->GetComponent<CityEventCard>()) {
       if (sr->Picture() != card->cardSprite) sr->SetPicture(card->cardSprite);
+      if (!sr->Enabled()) sr->SetEnabled(true);
       return;
     }
   }
+  // An empty pile shows no picture: neither a blank card nor the last card given away from it.
+  if (sr->Enabled()) sr->SetEnabled(false);
 }
 
 }  // namespace wabah::cards

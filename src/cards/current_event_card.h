@@ -13,8 +13,8 @@ class GestureDetector;
 
 namespace wabah::cards {
 
-// The top of the player discard pile on the board: it shows the most recent discard and opens
-// the discard pile panel when tapped.
+// The top of the player discard pile on the board: it shows the most recent discard (no picture
+// while the pile is empty) and opens the discard pile panel when tapped.
 class CurrentEventCard : public platform::Component {
  public:
   platform::SceneObject* discardPile = nullptr;

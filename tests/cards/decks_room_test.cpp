@@ -463,6 +463,10 @@ TEST_F(DecksTest, ACardGivenFromTheDiscardPileViewBecomesTheLastCardOfTheReceivi
   for (Peer* peer : peers) {
     EXPECT_TRUE(DiscardNames(*peer).empty()) << peer->Name();
     EXPECT_EQ(HandNames(*peer, 2).back(), card) << peer->Name();
+    // The emptied pile shows no card on the board, not the one given away.
+    peer->App().Frame(0);
+    EXPECT_FALSE(peer->App().GetScene().Find("PlayerDiscardTop")->GetComponent<platform::Sprite>()->Enabled())
+        << peer->Name();
   }
 }
 
