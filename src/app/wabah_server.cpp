@@ -1,8 +1,11 @@
 // wabah-server: the room service and the web client's files on one port.
 
 #include <spdlog/sinks/stdout_color_sinks.h>
+#include <sched.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -35,13 +38,21 @@ std::string DefaultStaticDir() {
   return "build/web/dist";
 }
 
+// The cores the process may run on (a container's or taskset's share), not every core of the machine.
+unsigned UsableCores() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   wabah::server::ServerFrontSettings settings;
   auto& limits = settings.limits;
   settings.staticDir = DefaultStaticDir();
-  settings.threads = std::max(1u, std::thread::hardware_concurrency());
+  settings.threads = UsableCores();
   int64_t idleTimeoutMs = settings.idleTimeout.count();
   int64_t requestTimeoutMs = settings.requestTimeout.count();
   int64_t shutdownTimeoutMs = settings.shutdownTimeout.count();
@@ -62,9 +73,15 @@ int main(int argc, char** argv) {
                  "Where clients reach this server's room service (ws://host:port/ws or wss://…), told to "
                  "clients of the other servers for its rooms; needed with --redis");
   app.add_option("--region", settings.region, "Region name told to every client")->capture_default_str();
-  app.add_option("--threads", settings.threads, "Threads, and room-service shards spread over them")
+  app.add_option("--threads", settings.threads,
+                 "Threads, and room-service shards spread over them; by default the cores this process may run on")
       ->capture_default_str()
       ->check(CLI::Range(1u, 1024u));
+  app.add_option("--connections-per-thread", settings.connectionsPerThread,
+                 "Connections a thread takes before new ones open the next thread (a thread busy half "
+                 "its time opens it sooner); idle threads sleep")
+      ->capture_default_str()
+      ->check(CLI::Range(1u, 1000000u));
   app.add_option("--idle-timeout-ms", idleTimeoutMs,
                  "A connection silent this long is dropped (pinged halfway)")
       ->capture_default_str()

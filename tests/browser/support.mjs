@@ -28,7 +28,7 @@ export function checkBuilds() {
 // resolves once it listens.
 export async function startServer(extraArgs = []) {
   checkBuilds();
-  const child = spawn(serverBinary, ['--bind', '127.0.0.1', '--port', '0', '--static-dir', webDist, '--threads', '2',
+  const child = spawn(serverBinary, ['--bind', '127.0.0.1', '--port', '0', '--static-dir', webDist, '--threads', '2', '--connections-per-thread', '1',
                                      ...extraArgs],
                       { stdio: ['ignore', 'pipe', 'pipe'] });
   const output = [];

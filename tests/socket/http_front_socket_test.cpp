@@ -122,6 +122,41 @@ TEST_F(HttpFront, HealthAndMetricsFollowTheRoomTraffic) {
   EXPECT_EQ(server_->Stop(), 0);
 }
 
+TEST_F(HttpFront, ConnectionsFillTheFirstThreadUntilItsShareAndJoinersFollowTheirRoom) {
+  struct Case {
+    const char* connectionsPerThread;
+    // Connections on each of the four threads once three peers share a room and the metrics
+    // request is accepted: the peers counted where their room lives, the request where it landed.
+    std::vector<double> expected;
+  };
+  const std::vector<Case> cases = {
+      {"1500", {4, 0, 0, 0}},  // everything on the first thread; the other three stay asleep
+      // One a thread: the joiners came over from threads 1 and 2. The listener picks a
+      // connection's thread as the one before it arrives, when threads 0 to 2 held one each.
+      {"1", {3, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.connectionsPerThread);
+    StartServer({"--connections-per-thread", c.connectionsPerThread});
+    auto threads = std::make_shared<net::NetworkThreads>(1);
+    SocketPeer a(threads), b(threads), d(threads);
+    ASSERT_TRUE(a.ConnectAndGreet(server_->WebSocketUrl(), "a"));
+    ASSERT_TRUE(b.ConnectAndGreet(server_->WebSocketUrl(), "b"));
+    ASSERT_TRUE(d.ConnectAndGreet(server_->WebSocketUrl(), "d"));
+    ASSERT_TRUE(a.Create("placed"));
+    ASSERT_TRUE(b.Join("placed"));
+    ASSERT_TRUE(d.Join("placed"));
+
+    const auto metrics = Get("/metrics").body;
+    std::vector<double> counted;
+    for (int thread = 0; thread < 4; ++thread) {
+      counted.push_back(Sample(metrics, "wabah_thread_connections{thread=\"" + std::to_string(thread) + "\"}"));
+    }
+    EXPECT_EQ(counted, c.expected);
+    EXPECT_GE(Sample(metrics, "wabah_thread_busy_ratio{thread=\"0\"}"), 0);
+  }
+}
+
 TEST_F(HttpFront, StaticFilesCarryTheirTypeAndTheIsolationHeaders) {
   StartServer({"--static-dir", web_.Dist()});
   struct Case {

@@ -31,7 +31,7 @@ class ThreeServers : public ::testing::Test {
     const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/ws";
     if (servers_.size() <= static_cast<size_t>(i)) servers_.resize(i + 1);
     servers_[i] = std::make_unique<ServerProcess>(std::vector<std::string>{
-        "--port", std::to_string(port), "--threads", "2", "--redis", redis_.Url(), "--public-url", url});
+        "--port", std::to_string(port), "--threads", "2", "--connections-per-thread", "1", "--redis", redis_.Url(), "--public-url", url});
     ASSERT_TRUE(servers_[i]->Started()) << servers_[i]->Error();
   }
 

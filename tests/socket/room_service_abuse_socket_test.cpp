@@ -28,7 +28,7 @@ const std::vector<std::string> kFastSender = {"--rate", "1000000", "--burst", "1
 class AbusedRoomService : public ::testing::Test {
  protected:
   void StartServer(std::vector<std::string> args = {}) {
-    args.insert(args.end(), {"--threads", "2"});
+    args.insert(args.end(), {"--threads", "2", "--connections-per-thread", "1"});
     server_ = std::make_unique<ServerProcess>(std::move(args));
     ASSERT_TRUE(server_->Started()) << server_->Error();
   }

@@ -22,7 +22,7 @@ using net::ErrorCode;
 class RoomServiceOverSockets : public ::testing::Test {
  protected:
   void StartServer(std::vector<std::string> args = {}) {
-    args.insert(args.end(), {"--threads", "4"});
+    args.insert(args.end(), {"--threads", "4", "--connections-per-thread", "1"});
     server_ = std::make_unique<ServerProcess>(std::move(args));
     ASSERT_TRUE(server_->Started()) << server_->Error();
   }
@@ -77,7 +77,7 @@ TEST_F(RoomServiceOverSockets, HelloCreateAndJoinOverTheWire) {
   EXPECT_EQ(created->room.master, 1);
   EXPECT_EQ(created->room.options.maxPlayers, 4);
 
-  // Round-robin puts the next connections on other shards: joining moves them to the room's.
+  // One connection a thread puts the next connections on other shards: joining moves them to the room's.
   auto* budi = Greeted("Budi");
   ASSERT_TRUE(budi);
   const auto joined = budi->Join("lobby");
@@ -113,7 +113,7 @@ TEST_F(RoomServiceOverSockets, HelloCreateAndJoinOverTheWire) {
 
 TEST_F(RoomServiceOverSockets, TheRoomLimitHoldsForTheWholeServerAcrossItsShards) {
   StartServer({"--max-rooms", "3"});
-  // Connections are dealt out over the shards in turn, so these rooms land on different shards.
+  // One connection a thread: these rooms land on different shards.
   std::vector<std::string> answers;
   for (const char* room : {"north", "south", "east", "west"}) {
     auto* creator = Greeted(room);

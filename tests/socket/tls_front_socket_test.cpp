@@ -115,7 +115,7 @@ class TlsFront : public ::testing::Test {
   void StartServer() {
     ASSERT_TRUE(made_) << "openssl could not make a certificate";
     server_ = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"--tls-cert", Certificate(), "--tls-key", Key(), "--threads", "4"});
+        std::vector<std::string>{"--tls-cert", Certificate(), "--tls-key", Key(), "--threads", "4", "--connections-per-thread", "1"});
     ASSERT_TRUE(server_->Started()) << server_->Error();
   }
 

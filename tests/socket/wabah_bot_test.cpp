@@ -291,7 +291,7 @@ class WabahBotOverThreeServers : public WabahBotTest {
     for (int i = 0; i < 3; ++i) {
       const uint16_t port = FreeLoopbackPort();
       servers.push_back(std::make_unique<ServerProcess>(std::vector<std::string>{
-          "--port", std::to_string(port), "--threads", "2", "--redis", redis.Url(), "--public-url",
+          "--port", std::to_string(port), "--threads", "2", "--connections-per-thread", "1", "--redis", redis.Url(), "--public-url",
           "ws://127.0.0.1:" + std::to_string(port) + "/ws"}));
       ASSERT_TRUE(servers.back()->Started()) << servers.back()->Error();
     }

@@ -1,5 +1,8 @@
 #include "server/front/event_loop.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <boost/asio/post.hpp>
 #include <utility>
 
@@ -14,6 +17,16 @@ constexpr size_t kReadBufferBytes = 64 * 1024;
 constexpr size_t kEventsPerPoll = 128;
 // Rounds a flush may wait for while every poll comes back full.
 constexpr int kMaxFlushDeferrals = 4;
+// How often the thread's busy share is sampled, and the weight of the newest sample: a busy
+// loop shows within a second, a short burst does not make it look busy for long.
+constexpr auto kLoadSampleInterval = std::chrono::milliseconds(250);
+constexpr double kNewSampleWeight = 0.5;
+
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 }  // namespace
 
@@ -22,11 +35,17 @@ EventLoop::EventLoop(ShardIndex index, std::chrono::milliseconds idleTimeout)
       index_(index),
       idleTimeout_(idleTimeout),
       sweepTimer_(io_),
-      readBuffer_(kReadBufferBytes) {}
+      readBuffer_(kReadBufferBytes),
+      loadTimer_(io_) {}
 
 EventLoop::~EventLoop() = default;
 
-void EventLoop::Run() { io_.run(); }
+void EventLoop::Run() {
+  lastSampleAt_ = std::chrono::steady_clock::now();
+  lastSampleCpu_ = ThreadCpuTime();
+  ArmLoadSample();
+  io_.run();
+}
 
 void EventLoop::Stop() { io_.stop(); }
 
@@ -67,6 +86,32 @@ void EventLoop::Sweep() {
   // A session never leaves the list during its check: one it drops is finished later.
   for (WebSocketSession* session : watched_) session->CheckHeartbeat(now, idleTimeout_);
   if (!watched_.empty()) ArmSweep();
+}
+
+LoopLoad EventLoop::Load() const {
+  return {connections_.load(std::memory_order_relaxed),
+          static_cast<double>(busyPermille_.load(std::memory_order_relaxed)) / 1000.0};
+}
+
+void EventLoop::ArmLoadSample() {
+  loadTimer_.expires_after(kLoadSampleInterval);
+  loadTimer_.async_wait([this](boost::system::error_code error) {
+    if (!error) SampleLoad();
+  });
+}
+
+void EventLoop::SampleLoad() {
+  const auto now = std::chrono::steady_clock::now();
+  const auto cpu = ThreadCpuTime();
+  const auto wall = now - lastSampleAt_;
+  if (wall.count() > 0) {
+    const double share = std::chrono::duration<double>(cpu - lastSampleCpu_) / std::chrono::duration<double>(wall);
+    busy_ = (1 - kNewSampleWeight) * busy_ + kNewSampleWeight * std::min(share, 1.0);
+    busyPermille_.store(static_cast<uint32_t>(busy_ * 1000), std::memory_order_relaxed);
+  }
+  lastSampleAt_ = now;
+  lastSampleCpu_ = cpu;
+  ArmLoadSample();
 }
 
 void EventLoop::ScheduleWrite(std::shared_ptr<WebSocketSession> session) {

@@ -39,8 +39,15 @@ FrontContext::~FrontContext() {
   for (auto& loop : loops_) loop->Shutdown();
 }
 
+std::vector<LoopLoad> FrontContext::LoopLoads() const {
+  std::vector<LoopLoad> loads;
+  loads.reserve(loops_.size());
+  for (const auto& loop : loops_) loads.push_back(loop->Load());
+  return loads;
+}
+
 ShardIndex FrontContext::NextThread() {
-  return nextThread_.fetch_add(1, std::memory_order_relaxed) % static_cast<uint32_t>(loops_.size());
+  return ChooseLoop(LoopLoads(), PlacementPolicy{.connectionsPerLoop = settings_.connectionsPerThread});
 }
 
 ConnectionId FrontContext::NextConnectionId() {

@@ -46,8 +46,10 @@ class FrontContext {
   EventLoop& Loop(ShardIndex thread) { return *loops_[thread]; }
   size_t ShardCount() const { return shards_.size(); }
   CoreShard& Shard(ShardIndex index) { return *shards_[index]; }
-  // New connections are dealt out over the threads in turn.
+  // The thread a new connection is accepted onto (ChooseLoop over every loop's load).
   ShardIndex NextThread();
+  // Every thread's load, in thread order. Safe from any thread.
+  std::vector<LoopLoad> LoopLoads() const;
   ConnectionId NextConnectionId();
   // A place for a new connection from `address` under the limits of connections per address and
   // in all, given back when the last holder lets go of it; null when there is none.
@@ -77,7 +79,6 @@ class FrontContext {
   std::vector<std::unique_ptr<EventLoop>> loops_;
   std::vector<std::unique_ptr<CoreShard>> shards_;
   std::atomic<uint64_t> nextConnection_{1};
-  std::atomic<uint32_t> nextThread_{0};
   // Last, so that its thread stops while the loops it answers on still exist.
   std::unique_ptr<SignInEndpoint> signIn_;
 };

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 
 namespace wabah::server {
@@ -184,7 +185,8 @@ uint64_t FrontMetrics::Refusals(ErrorCode code) const {
   return refusals_[Slot(code)].load(std::memory_order_relaxed);
 }
 
-std::string FrontMetrics::Render(const CoreStats& cores, const KeptBytes& kept) const {
+std::string FrontMetrics::Render(const CoreStats& cores, const KeptBytes& kept,
+                                 std::span<const LoopLoad> loops) const {
   std::string out;
   out.reserve(4096);
   const int64_t connections = Connections();
@@ -235,6 +237,21 @@ std::string FrontMetrics::Render(const CoreStats& cores, const KeptBytes& kept) 
   uint64_t all = 0;
   for (const auto& slot : refusals_) all += slot.load(std::memory_order_relaxed);
   out.append("wabah_refusals_total{reason=\"Other\"} ").append(std::to_string(all - named)).append("\n");
+
+  out.append("# HELP wabah_thread_connections Connections living on each event-loop thread.\n");
+  out.append("# TYPE wabah_thread_connections gauge\n");
+  for (size_t i = 0; i < loops.size(); ++i) {
+    out.append("wabah_thread_connections{thread=\"").append(std::to_string(i)).append("\"} ");
+    out.append(std::to_string(loops[i].connections)).append("\n");
+  }
+  out.append("# HELP wabah_thread_busy_ratio Share of the last second each event-loop thread spent working.\n");
+  out.append("# TYPE wabah_thread_busy_ratio gauge\n");
+  for (size_t i = 0; i < loops.size(); ++i) {
+    char busy[16];
+    std::snprintf(busy, sizeof(busy), "%.3f", loops[i].busy);
+    out.append("wabah_thread_busy_ratio{thread=\"").append(std::to_string(i)).append("\"} ");
+    out.append(busy).append("\n");
+  }
 
   Metric(out, "process_resident_memory_bytes", "gauge", "Resident memory of the server process.",
          ResidentBytes());

@@ -3,11 +3,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "net/wire_messages.h"
 #include "server/core/room_service_core.h"
+#include "server/front/loop_placement.h"
 
 namespace wabah::server {
 
@@ -46,8 +48,8 @@ class FrontMetrics {
   }
 
   // Prometheus text exposition of every figure; `cores` is the sum over all shards, `kept` the
-  // memory budget they share.
-  std::string Render(const CoreStats& cores, const KeptBytes& kept) const;
+  // memory budget they share, `loops` each thread's load in thread order.
+  std::string Render(const CoreStats& cores, const KeptBytes& kept, std::span<const LoopLoad> loops) const;
 
  private:
   static constexpr size_t kCodeSlots = 64;  // codes at or above the last slot share it

@@ -89,7 +89,11 @@ std::string_view PathOf(std::string_view target) {
 }  // namespace
 
 HttpSession::HttpSession(FrontContext& front, LoopSocket socket, ShardIndex thread, std::shared_ptr<void> slot)
-    : front_(front), thread_(thread), stream_(std::move(socket), front.Tls()), slot_(std::move(slot)) {}
+    : front_(front),
+      thread_(thread),
+      stream_(std::move(socket), front.Tls()),
+      slot_(std::move(slot)),
+      tenancy_(front.Loop(thread).Tenancy()) {}
 
 void HttpSession::Run() {
   asio::post(stream_.get_executor(), [self = shared_from_this()] { self->ReadRequest(); });
@@ -224,7 +228,7 @@ void HttpSession::HandOver() {
   const std::string alreadyRead(static_cast<const char*>(data.data()), data.size());
   const ConnectionId id = front_.NextConnectionId();
   auto session = std::make_shared<WebSocketSession>(front_, stream_.release_socket(), id, thread_, std::move(slot_),
-                                                    stream_.ReleaseTls());
+                                                    std::move(tenancy_), stream_.ReleaseTls());
   session->Start(alreadyRead);
 }
 
@@ -246,7 +250,7 @@ void HttpSession::ServeMetrics() {
   head->method(request.method());
   head->keep_alive(request.keep_alive());
   front_.CollectStats([self = shared_from_this(), head](const CoreStats& stats) {
-    std::string body = self->front_.Metrics().Render(stats, *self->front_.Kept());
+    std::string body = self->front_.Metrics().Render(stats, *self->front_.Kept(), self->front_.LoopLoads());
     body += self->front_.SignIn().RenderMetrics();
     asio::post(self->stream_.get_executor(), [self, head, body = std::move(body)]() mutable {
       self->Send(

@@ -45,6 +45,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
   std::shared_ptr<void> response_;  // the response being written
   std::shared_ptr<void> slot_;
+  LoopTenancy tenancy_;  // counts the connection on its thread from its accept; the WebSocket takes it over
 };
 
 }  // namespace wabah::server

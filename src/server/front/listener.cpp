@@ -48,7 +48,8 @@ void Listener::Stop() {
 }
 
 void Listener::AcceptNext() {
-  // The socket is made on the loop of the thread it will live on.
+  // The socket is made on the loop of the thread it will live on, so that thread is chosen
+  // before the connection arrives: by the loads as the one before it came in.
   const ShardIndex thread = front_.NextThread();
   acceptor_.async_accept(
       front_.Loop(thread).Executor(),

@@ -28,6 +28,9 @@ struct ServerFrontSettings {
   std::string publicUrl;
   std::string region = "local";
   unsigned threads = 1;  // also the number of core shards
+  // Connections one thread takes before new ones go to the next (see ChooseLoop); a thread
+  // busy for half its time takes none while another has room.
+  uint32_t connectionsPerThread = 1500;
   std::chrono::milliseconds idleTimeout{15000};
   // Open connections (HTTP and WebSocket) from one address, and in all; one more is closed at once.
   size_t maxConnectionsPerAddress = 512;

@@ -41,11 +41,12 @@ size_t SkippedLimit(size_t frameLimit) {
 }  // namespace
 
 WebSocketSession::WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex loop,
-                                   std::shared_ptr<void> slot, std::unique_ptr<TlsChannel> tls)
+                                   std::shared_ptr<void> slot, LoopTenancy tenancy, std::unique_ptr<TlsChannel> tls)
     : front_(front),
       socket_(std::move(socket)),
       id_(id),
       loop_(loop),
+      tenancy_(std::move(tenancy)),
       slot_(std::move(slot)),
       byteRate_(front.Settings().limits.bytesPerSecond, front.Settings().limits.byteBurst,
                 std::chrono::steady_clock::now()),
@@ -293,6 +294,7 @@ void WebSocketSession::Move() {
 
 void WebSocketSession::Arrive(int descriptor, ConnectionStatePtr state) {
   loop_ = moveTarget_;
+  tenancy_ = Loop().Tenancy();
   boost::system::error_code error;
   socket_.emplace(Loop().Executor());
   socket_->assign(remote_.protocol(), descriptor, error);

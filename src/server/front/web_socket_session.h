@@ -35,7 +35,7 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   // `slot` is the connection's place under the limits of connections per address and in all,
   // held until the session is gone.
   WebSocketSession(FrontContext& front, LoopSocket socket, ConnectionId id, ShardIndex loop,
-                   std::shared_ptr<void> slot, std::unique_ptr<TlsChannel> tls = nullptr);
+                   std::shared_ptr<void> slot, LoopTenancy tenancy, std::unique_ptr<TlsChannel> tls = nullptr);
   ~WebSocketSession();
   WebSocketSession(const WebSocketSession&) = delete;
   WebSocketSession& operator=(const WebSocketSession&) = delete;
@@ -130,6 +130,7 @@ class WebSocketSession : public std::enable_shared_from_this<WebSocketSession> {
   std::optional<LoopSocket> socket_;  // empty while moving between loops
   const ConnectionId id_;
   ShardIndex loop_;  // the loop the session lives on, and the shard holding its state
+  LoopTenancy tenancy_;  // the session's count on that loop
   boost::asio::ip::tcp::endpoint remote_;
   std::shared_ptr<void> slot_;
   std::optional<CloseReason> closeReason_;
