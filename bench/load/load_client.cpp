@@ -161,7 +161,9 @@ void LoadClient::OnTransportFrame(std::string_view frame) {
   ++events_;
   std::vector<net::ServerMessage> messages;
   if (net::DecodeServerFrame(frame, messages)) ++counters_.refusals;
-  const auto now = Clock::now();
+  // The echo's arrival on the network thread, not this poll pass: the pass cadence is the
+  // generator's own delay.
+  const auto now = transport_.EventTime();
   for (const auto& message : messages) {
     if (const auto* action = std::get_if<net::ActionDelivered>(&message)) {
       if (counting_) ++counters_.deliveries;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/wire_codec.h"
@@ -77,8 +78,16 @@ TEST(WebSocketTransport, ConnectsSendsInOrderClosesAndConnectsAgain) {
   ASSERT_TRUE(PollFor(transport, log, 1));
   transport.Send(
       net::EncodeFrame(net::ClientMessage{net::Hello{net::kProtocolVersion, std::string(32, 'k'), "t"}}));
+  ASSERT_TRUE(PollFor(transport, log, 2));
+  const auto pingSentAt = std::chrono::steady_clock::now();
   transport.Send(net::EncodeFrame(net::ClientMessage{net::Ping{2}}));
+  // The pong's time is when it came in, not when it was polled.
+  ASSERT_TRUE(transport.WaitForEvents(5s));
+  std::this_thread::sleep_for(30ms);
+  const auto polledAt = std::chrono::steady_clock::now();
   ASSERT_TRUE(PollFor(transport, log, 3));
+  EXPECT_GE(transport.EventTime(), pingSentAt);
+  EXPECT_LE(transport.EventTime(), polledAt - 20ms);
   transport.Close();
   ASSERT_TRUE(PollFor(transport, log, 4));
   const std::string welcome = "message " + std::to_string(net::ServerMessage(net::Welcome{}).index());

@@ -62,9 +62,11 @@ struct WebSocketTransport::EventQueue {
     Kind kind;
     uint64_t generation;
     std::string data;
+    std::chrono::steady_clock::time_point at{};  // when the network thread queued it
   };
 
   void Push(Event event) {
+    event.at = std::chrono::steady_clock::now();
     {
       std::lock_guard lock(mutex);
       events.push_back(std::move(event));
@@ -303,6 +305,7 @@ void WebSocketTransport::Poll(TransportEvents& events) {
   for (auto& event : batch) {
     // A handler may connect again; what is left of the old connection is then stale.
     if (event.generation != generation_) continue;
+    eventTime_ = event.at;
     switch (event.kind) {
       case EventQueue::Event::Kind::Open:
         events.OnTransportOpen();

@@ -36,6 +36,10 @@ class WebSocketTransport final : public Transport {
   // Blocks until an event is waiting for `Poll` or `timeout` has passed; true when one is.
   bool WaitForEvents(std::chrono::milliseconds timeout);
 
+  // While `Poll` hands out an event: when it came off the connection, which may be a while
+  // before the caller got round to polling (what a round-trip timer wants).
+  std::chrono::steady_clock::time_point EventTime() const { return eventTime_; }
+
  private:
   struct EventQueue;
   class Connection;
@@ -44,6 +48,7 @@ class WebSocketTransport final : public Transport {
   std::shared_ptr<EventQueue> events_;
   std::shared_ptr<Connection> connection_;
   uint64_t generation_ = 0;
+  std::chrono::steady_clock::time_point eventTime_{};
 };
 
 }  // namespace wabah::net
