@@ -13,11 +13,12 @@
 
 import { spawn } from 'node:child_process';
 
+// Rooms of 6, every action echoed to the whole room, the sender included.
 const loads = {
-  'saturated, 600 clients': ['--rooms', '100', '--players', '6', '--rate', '0', '--seconds', '5'],
-  'paced 20/s, 60 clients': ['--rooms', '10', '--players', '6', '--rate', '20', '--seconds', '10'],
-  'paced 20/s, 1,200 clients': ['--rooms', '200', '--players', '6', '--rate', '20', '--seconds', '10'],
-  'paced 20/s, 6,000 clients': ['--rooms', '1000', '--players', '6', '--rate', '20', '--seconds', '10'],
+  'saturated, 600 clients': ['--rooms', '100', '--players', '6', '--echo-all', '--rate', '0', '--seconds', '5'],
+  'paced 20/s, 60 clients': ['--rooms', '10', '--players', '6', '--echo-all', '--rate', '20', '--seconds', '10'],
+  'paced 20/s, 1,200 clients': ['--rooms', '200', '--players', '6', '--echo-all', '--rate', '20', '--seconds', '10'],
+  'paced 20/s, 6,000 clients': ['--rooms', '1000', '--players', '6', '--echo-all', '--rate', '20', '--seconds', '10'],
   'idle, 6,000 clients': ['--rooms', '1000', '--players', '6', '--idle', '--hold-seconds', '3'],
 };
 

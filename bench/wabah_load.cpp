@@ -3,8 +3,6 @@
 // trip of AllViaServer actions and the server's memory (and CPU time, given its process id).
 // Progress goes to standard error; the last line of standard output is one JSON object.
 
-#include <sched.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
@@ -18,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/usable_cores.h"
 #include "load/load_client.h"
 #include "load/load_worker.h"
 #include "load/server_probe.h"
@@ -41,6 +40,7 @@ struct Options {
   size_t inFlight = 8;
   uint32_t maxBuffered = 200;
   uint32_t bufferedEvery = 50;
+  bool echoAll = false;
   bool idle = false;
   double holdSeconds = 10;
   double setupSeconds = 60;
@@ -59,13 +59,6 @@ std::string RunTag() {
 }
 
 Json OrNull(const std::optional<uint64_t>& value) { return value ? Json(*value) : Json(nullptr); }
-
-// The cores this process may run on.
-unsigned UsableCores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 template <class Done>
 void ReportSetup(std::vector<std::unique_ptr<LoadWorker>>& workers, size_t rooms, Done done) {
@@ -129,6 +122,9 @@ int main(int argc, char** argv) {
   app.add_option("--buffered-every", options.bufferedEvery,
                  "One action in this many is AllBuffered and one OthersBuffered; 0: none")
       ->capture_default_str();
+  app.add_flag("--echo-all", options.echoAll,
+               "Every action goes to the whole room through the server, the sender included (and none is "
+               "retained), instead of a mix of every delivery group");
   app.add_flag("--idle", options.idle,
                "Only open the rooms and hold them, to measure memory per idle connection");
   app.add_option("--hold-seconds", options.holdSeconds, "How long idle mode holds the rooms")
@@ -170,7 +166,7 @@ int main(int argc, char** argv) {
 
   // Pollers and network threads share the cores this process may run on (taskset narrows them):
   // more threads than cores would only preempt each other and add their stalls to the figures.
-  const unsigned cores = UsableCores();
+  const unsigned cores = wabah::UsableCores();
   if (options.threads == 0) options.threads = std::max(2u, cores / 2);
   if (options.ioThreads == 0)
     options.ioThreads = std::max(2u, cores > options.threads ? cores - options.threads : 0);
@@ -188,6 +184,7 @@ int main(int argc, char** argv) {
   settings.traffic.ratePerClient = options.rate;
   settings.traffic.inFlight = options.inFlight;
   settings.traffic.bufferedEvery = options.bufferedEvery;
+  settings.traffic.echoAll = options.echoAll;
   settings.traffic.lostAfter = std::chrono::milliseconds(options.lostAfterMs);
 
   // Rooms are dealt out to the workers in turn, all clients of a room on the same worker.

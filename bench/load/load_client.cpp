@@ -75,6 +75,7 @@ net::ActionTarget LoadClient::NextTarget(const TrafficSettings& traffic) {
   static constexpr net::ActionTarget kCycle[] = {net::ActionTarget::All, net::ActionTarget::Master,
                                                  net::ActionTarget::AllViaServer};
   const uint64_t n = sent_++;
+  if (traffic.echoAll) return net::ActionTarget::AllViaServer;
   // Retained actions stay in the room's log for its whole life, so they are rare and bounded.
   const uint64_t every = traffic.bufferedEvery;
   if (every > 0 && room_.bufferedLeft > 0) {

@@ -33,6 +33,7 @@ struct TrafficSettings {
   double ratePerClient = 20;    // actions per second; 0: as fast as the window allows
   size_t inFlight = 8;          // AllViaServer actions outstanding per client at rate 0
   uint32_t bufferedEvery = 50;  // one action in this many is AllBuffered, another OthersBuffered
+  bool echoAll = false;         // every action AllViaServer instead
   std::chrono::milliseconds lostAfter{5000};
 };
 

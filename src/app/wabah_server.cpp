@@ -1,11 +1,9 @@
 // wabah-server: the room service and the web client's files on one port.
 
 #include <spdlog/sinks/stdout_color_sinks.h>
-#include <sched.h>
 #include <spdlog/spdlog.h>
 #include <unistd.h>
 
-#include <algorithm>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/usable_cores.h"
 #include "server/accounts/account_commands.h"
 #include "server/accounts/account_file.h"
 #include "server/accounts/sign_in_service.h"
@@ -38,21 +37,13 @@ std::string DefaultStaticDir() {
   return "build/web/dist";
 }
 
-// The cores the process may run on (a container's or taskset's share), not every core of the machine.
-unsigned UsableCores() {
-  cpu_set_t allowed;
-  CPU_ZERO(&allowed);
-  if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   wabah::server::ServerFrontSettings settings;
   auto& limits = settings.limits;
   settings.staticDir = DefaultStaticDir();
-  settings.threads = UsableCores();
+  settings.threads = wabah::UsableCores();
   int64_t idleTimeoutMs = settings.idleTimeout.count();
   int64_t requestTimeoutMs = settings.requestTimeout.count();
   int64_t shutdownTimeoutMs = settings.shutdownTimeout.count();
