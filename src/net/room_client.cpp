@@ -443,7 +443,7 @@ bool RoomClient::HopToRoomServer(const OperationFailed& failure) {
   return true;
 }
 
-bool RoomClient::HandleHopClose() {
+bool RoomClient::HandleHopClose(std::string_view reason) {
   if (!hop_) return false;
   if (state_ == State::Disconnecting) {
     // This server left on purpose: on to the room's.
@@ -452,18 +452,34 @@ bool RoomClient::HandleHopClose() {
     StartConnection(false);
     return true;
   }
-  // The room's server could not be reached: what comes next starts from the first server again.
+  if (!hop_->returning) {
+    // The room's server could not be reached: back to the first server, which the game never
+    // saw this peer leave, so the player carries on from there.
+    host_.Log("The server of room " + hop_->roomName + " cannot be reached (" + std::string(reason) +
+              "): back to " + hop_->fromUrl);
+    hop_->returning = true;
+    settings_.serverUrl = hop_->fromUrl;
+    state_ = State::Disconnected;
+    attempt_ = Attempt{};
+    StartConnection(false);
+    return true;
+  }
+  // The first server is gone as well: the request fails, and the connection is lost.
   const ServerHop hop = *hop_;
   hop_.reset();
-  settings_.serverUrl = hop.fromUrl;
-  Notify([&](RoomListener& l) {
-    l.OnJoinRoomFailed(ErrorCode::RoomNotFound, "The server of room " + hop.roomName + " cannot be reached");
-  });
+  NotifyHopFailed(hop);
   return false;
 }
 
+void RoomClient::NotifyHopFailed(const ServerHop& hop) {
+  roomRequestPending_ = false;
+  Notify([&](RoomListener& l) {
+    l.OnJoinRoomFailed(ErrorCode::RoomNotFound, "The server of room " + hop.roomName + " cannot be reached");
+  });
+}
+
 void RoomClient::Handle(const TransportClosed& closed) {
-  if (HandleHopClose()) return;
+  if (HandleHopClose(closed.reason)) return;
   // A connection given up after an unanswered test was lost, though this peer closed it.
   const DisconnectCause cause = attempt_.givenUp                   ? DisconnectCause::ConnectionLost
                                 : state_ == State::Disconnecting   ? DisconnectCause::ClientRequest
@@ -487,6 +503,13 @@ void RoomClient::Handle(const Welcome& message) {
   if (state_ != State::Welcoming) return;
   state_ = State::Connected;
   region_ = message.region;
+  if (hop_ && hop_->returning) {
+    // Back where the game left this peer, connected as it thinks: only the request failed.
+    const ServerHop hop = *hop_;
+    hop_.reset();
+    NotifyHopFailed(hop);
+    return;
+  }
   if (hop_) {
     // Arrived at the room's server: the request goes on from here, unseen by the game.
     roomRequestPending_ = true;

@@ -270,12 +270,15 @@ class RoomClient : private TransportEvents {
     bool catchingUp = true;  // until the room has handed over what it kept
     int ownItemsAwaitingNumber = 0;
   };
-  // A room request on its way to the server the room lives on (told by the first server).
+  // A room request on its way to the server the room lives on (told by the first server), or on
+  // its way back from a room server that could not be reached.
   struct ServerHop {
     Operation operation = Operation::Join;
     std::string roomName;
     std::string fromUrl;  // the address to go back to when the room's server cannot be reached
     int hops = 0;
+    // Going back to `fromUrl`: the game hears that the request failed once this peer is there.
+    bool returning = false;
   };
   // What a lost connection leaves for the rejoin: the room whose table this peer still holds.
   struct ResumePoint {
@@ -315,8 +318,10 @@ class RoomClient : private TransportEvents {
   void AbandonResume();
 
   void Handle(const TransportClosed& closed);
-  // Handles the close of a connection left for another server; false when it was no such close.
-  bool HandleHopClose();
+  // Handles the close of a connection on a hop between servers; false when it was no such close
+  // or the hop ends with it.
+  bool HandleHopClose(std::string_view reason);
+  void NotifyHopFailed(const ServerHop& hop);
   void Handle(const ServerMessage& message);
   void Handle(const Welcome& message);
   void Handle(const Joined& message);

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "net/room_client.h"
 #include "socket/redis_process.h"
 #include "socket/server_process.h"
 #include "socket/socket_peer.h"
@@ -18,6 +20,57 @@ namespace {
 
 using namespace std::chrono_literals;
 using net::ErrorCode;
+
+// The game's room client over the native transport, with a host that keeps only its log and a
+// listener that writes down every notification.
+class ClientPeer final : public net::RoomHost, public net::RoomListener {
+ public:
+  explicit ClientPeer(std::shared_ptr<net::NetworkThreads> threads) {
+    auto transport =
+        std::make_unique<net::WebSocketTransport>(net::WebSocketTransport::Options{.threads = std::move(threads)});
+    transport_ = transport.get();
+    client_ = std::make_unique<net::RoomClient>(std::move(transport), *this);
+    client_->AddListener(*this);
+  }
+
+  net::RoomClient& Client() { return *client_; }
+
+  // Runs the client's frames until `done` holds or the deadline passes.
+  bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+    for (;;) {
+      client_->Pump(std::chrono::steady_clock::now());
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      transport_->WaitForEvents(2ms);
+    }
+  }
+
+  std::vector<std::string> events;
+  std::vector<std::string> log;
+
+ private:
+  void Log(std::string_view line) override { log.emplace_back(line); }
+  void LoadScene(int32_t) override {}
+  net::NetIdentity* CreateFromTemplate(const std::string&, float, float, float, net::ViewId) override { return nullptr; }
+  void Destroy(net::NetIdentity&) override {}
+  net::NetIdentity* FindIdentityInScene(net::ViewId) override { return nullptr; }
+
+  void OnConnected() override { events.push_back("connected"); }
+  void OnDisconnected(net::DisconnectCause cause) override {
+    events.push_back("disconnected " + std::string(net::DisconnectCauseName(cause)));
+  }
+  void OnJoinedRoom() override { events.push_back("joined " + client_->RoomName()); }
+  void OnJoinRoomFailed(ErrorCode code, const std::string& message) override {
+    events.push_back("join failed " + std::to_string(static_cast<int>(code)) + ": " + message);
+  }
+  void OnCreateRoomFailed(ErrorCode code, const std::string& message) override {
+    events.push_back("create failed " + std::to_string(static_cast<int>(code)) + ": " + message);
+  }
+
+  net::WebSocketTransport* transport_ = nullptr;
+  std::unique_ptr<net::RoomClient> client_;
+};
 
 class ThreeServers : public ::testing::Test {
  protected:
@@ -174,6 +227,53 @@ TEST_F(ThreeServers, AfterItsServerDiesARoomIsGoneFromEveryOtherWithAClearMessag
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->code, ErrorCode::RoomNotFound);
   EXPECT_EQ(failed->message, "No room named short lived");
+}
+
+TEST_F(ThreeServers, AClientSentToARoomServerThatCannotBeReachedIsToldSoAndCarriesOnFromTheFirst) {
+  // A server whose directory entry gives an address nothing listens on: its rooms are listed for
+  // the others, but nobody sent there gets in.
+  const std::string nowhere = "ws://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/ws";
+  ServerProcess misaddressed({"--threads", "2", "--redis", redis_.Url(), "--public-url", nowhere});
+  ASSERT_TRUE(misaddressed.Started()) << misaddressed.Error();
+  auto* host = GreetedAt(misaddressed.WebSocketUrl(), "host", NewUserKey());
+  ASSERT_TRUE(host && host->Create("Ruang Jauh"));
+
+  struct Case {
+    std::string what;
+    std::function<bool(net::RoomClient&)> request;
+  };
+  const Case cases[] = {
+      {"by name", [](net::RoomClient& c) { return c.JoinRoom("Ruang Jauh"); }},
+      {"at random", [](net::RoomClient& c) { return c.JoinRandomRoom(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClientPeer peer(threads_);
+    net::ConnectSettings settings;
+    settings.serverUrl = servers_[0]->WebSocketUrl();
+    settings.nickname = "pejalan";
+    ASSERT_TRUE(peer.Client().ConnectUsingSettings(settings));
+    ASSERT_TRUE(peer.PumpUntil([&] { return peer.Client().IsConnected(); }));
+    ASSERT_TRUE(c.request(peer.Client()));
+    ASSERT_TRUE(peer.PumpUntil([&] { return peer.events.size() >= 2; }));
+    EXPECT_TRUE(peer.Client().IsConnected());
+    EXPECT_FALSE(peer.Client().InRoom());
+
+    // Back on the first server: a room made now lives there. Hidden, so that the next case's
+    // random join does not find it.
+    const std::string near = "Ruang Dekat " + c.what;
+    net::RoomOptions hidden;
+    hidden.visible = false;
+    ASSERT_TRUE(peer.Client().CreateRoom(near, hidden));
+    ASSERT_TRUE(peer.PumpUntil([&] { return peer.events.size() >= 3; }));
+    // The game saw no disconnection on the way, only the request fail.
+    EXPECT_EQ(peer.events, (std::vector<std::string>{
+                               "connected", "join failed 21: The server of room Ruang Jauh cannot be reached",
+                               "joined " + near}));
+    auto* neighbour = Greeted(0, "tetangga");
+    ASSERT_TRUE(neighbour);
+    EXPECT_TRUE(neighbour->Join(near));
+  }
 }
 
 }  // namespace
