@@ -165,6 +165,10 @@ class RoomClient : private TransportEvents {
   // rejoins at once.
   void CheckConnectionNow(std::chrono::milliseconds deadline);
   bool IsConnected() const { return state_ == State::Connected; }
+  // On the way to the server a room lives on, or back from one that could not be reached: no
+  // connection is open meanwhile, but the game was told of no disconnection and hears only how
+  // the room request ends.
+  bool IsChangingServer() const { return hop_.has_value(); }
   const std::string& Region() const { return region_.empty() ? settings_.regionHint : region_; }
   const std::string& AppVersion() const { return settings_.appVersion; }
   // Round trip of the last answered ping, in milliseconds.

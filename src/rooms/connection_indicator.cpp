@@ -11,7 +11,8 @@ std::string ConnectionIndicator::Line(bool connected) { return connected ? "Terh
 
 void ConnectionIndicator::Update(float) {
   const net::RoomClient* client = net::FindRoomClient(GetApp());
-  const bool connected = client && client->IsConnected();
+  // A change of server on the way to a room is no lost connection to the player.
+  const bool connected = client && (client->IsConnected() || client->IsChangingServer());
   std::string shown = Line(connected);
   if (line && line->GetText() != shown) line->SetText(std::move(shown));
   const platform::Color colour =

@@ -12,8 +12,9 @@ class Text;
 namespace wabah::rooms {
 
 // Tells the player whether the device is connected to the room service, in place of the
-// developer log: "Terhubung" while connected, "Menghubungkan…" otherwise, on a mark coloured
-// green or amber. The page shows the mark small in a corner, with the line as its text.
+// developer log: "Terhubung" while connected (or changing server on the way to a room),
+// "Menghubungkan…" otherwise, on a mark coloured green or amber. The page shows the mark small in
+// a corner, with the line as its text.
 class ConnectionIndicator : public platform::Component {
  public:
   platform::Image* mark = nullptr;

@@ -73,9 +73,10 @@ export async function openSeats(browser, url, seats) {
   return opened;
 }
 
-// The first page creates `roomName` for all of them, the others join in order, and the first
-// starts the game once every waiting room lists everybody (unless `startGame` is false: then the
-// table stays in the waiting room).
+// The first page creates `roomName` for all of them, the others join in order (by its name, or
+// by a random join for a seat with `randomJoin`), and the first starts the game once every
+// waiting room lists everybody (unless `startGame` is false: then the table stays in the waiting
+// room).
 export async function seatAtTable(opened, roomName, { startGame = true } = {}) {
   const [creator, ...joiners] = opened;
   await byName(creator.page, 'OpenCreateRoomPanelButton').click();
@@ -85,10 +86,15 @@ export async function seatAtTable(opened, roomName, { startGame = true } = {}) {
   await byName(creator.page, 'CreateRoomButton').click();
   await byName(creator.page, 'RoomPanel').waitFor({ state: 'visible' });
   for (const { seat, page } of joiners) {
-    await byName(page, 'OpenJoinRoomPanelButton').click();
-    await byName(page, 'JoinPlayerNameInput').fill(seat.nickname);
-    await byName(page, 'JoinRoomNameInput').fill(roomName);
-    await byName(page, 'JoinRoomButton').click();
+    if (seat.randomJoin) {
+      await byName(page, 'RandomPlayerNameInput').fill(seat.nickname);
+      await byName(page, 'RandomJoinButton').click();
+    } else {
+      await byName(page, 'OpenJoinRoomPanelButton').click();
+      await byName(page, 'JoinPlayerNameInput').fill(seat.nickname);
+      await byName(page, 'JoinRoomNameInput').fill(roomName);
+      await byName(page, 'JoinRoomButton').click();
+    }
     await byName(page, 'RoomPanel').waitFor({ state: 'visible' });
   }
   const listed = '#ui [data-name="PlayerListingPanel"] [data-name="PlayerListingText"]';

@@ -24,11 +24,13 @@ export function checkBuilds() {
   }
 }
 
-// Starts wabah-server on a free port of 127.0.0.1, with `extraArgs` after the usual ones;
-// resolves once it listens.
+// Starts wabah-server on 127.0.0.1, on a port the system picks unless `extraArgs` name one, with
+// `extraArgs` after the usual ones; resolves once it listens.
 export async function startServer(extraArgs = []) {
   checkBuilds();
-  const child = spawn(serverBinary, ['--bind', '127.0.0.1', '--port', '0', '--static-dir', webDist, '--threads', '2', '--connections-per-thread', '1',
+  const port = extraArgs.includes('--port') ? [] : ['--port', '0'];
+  const child = spawn(serverBinary, ['--bind', '127.0.0.1', ...port, '--static-dir', webDist, '--threads', '2',
+                                     '--connections-per-thread', '1',
                                      ...extraArgs],
                       { stdio: ['ignore', 'pipe', 'pipe'] });
   const output = [];
