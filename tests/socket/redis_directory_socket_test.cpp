@@ -79,10 +79,11 @@ class ThreeServers : public ::testing::Test {
     for (int i = 0; i < 3; ++i) StartServer(i);
   }
 
+  // Server `i` again on its port when it ran before.
   void StartServer(int i) {
-    const uint16_t port = FreeLoopbackPort();
-    const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/ws";
     if (servers_.size() <= static_cast<size_t>(i)) servers_.resize(i + 1);
+    const uint16_t port = servers_[i] ? servers_[i]->Port() : FreeLoopbackPort();
+    const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/ws";
     servers_[i] = std::make_unique<ServerProcess>(std::vector<std::string>{
         "--port", std::to_string(port), "--threads", "2", "--connections-per-thread", "1", "--redis", redis_.Url(), "--public-url", url});
     ASSERT_TRUE(servers_[i]->Started()) << servers_[i]->Error();
@@ -274,6 +275,35 @@ TEST_F(ThreeServers, AClientSentToARoomServerThatCannotBeReachedIsToldSoAndCarri
     ASSERT_TRUE(neighbour);
     EXPECT_TRUE(neighbour->Join(near));
   }
+}
+
+TEST_F(ThreeServers, APlayerBackAtItsRoomsRestartedServerIsToldAtOnceThatTheRoomIsGone) {
+  ClientPeer player(threads_);
+  net::ConnectSettings settings;
+  settings.serverUrl = servers_[0]->WebSocketUrl();
+  settings.nickname = "pemain";
+  ASSERT_TRUE(player.Client().ConnectUsingSettings(settings));
+  ASSERT_TRUE(player.PumpUntil([&] { return player.Client().IsConnected(); }));
+  net::RoomOptions kept;
+  kept.playerTtlMs = 60000;
+  kept.emptyTtlMs = 60000;
+  ASSERT_TRUE(player.Client().CreateRoom("short lived", kept));
+  ASSERT_TRUE(player.PumpUntil([&] { return player.Client().InRoom(); }));
+
+  servers_[0]->Kill();
+  ASSERT_TRUE(player.PumpUntil([&] { return !player.Client().IsConnected(); }));
+  // The same address, a new process without the room, while the directory still lists the room
+  // under the process that died there.
+  StartServer(0);
+  ASSERT_TRUE(player.Client().ReconnectAndRejoin());
+  ASSERT_TRUE(player.PumpUntil([&] { return player.events.size() >= 5; })) << ::testing::PrintToString(player.events);
+  // Nor does a random join find it there.
+  ASSERT_TRUE(player.Client().JoinRandomRoom());
+  ASSERT_TRUE(player.PumpUntil([&] { return player.events.size() >= 6; })) << ::testing::PrintToString(player.events);
+  EXPECT_EQ(player.events, (std::vector<std::string>{"connected", "joined short lived", "disconnected ConnectionLost",
+                                                     "connected", "join failed 21: No room named short lived",
+                                                     "join failed 24: No open room with a free place"}));
+  EXPECT_TRUE(player.Client().IsConnected());
 }
 
 }  // namespace

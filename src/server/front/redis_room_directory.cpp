@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <random>
+#include <string_view>
 #include <vector>
 
 namespace wabah::server {
@@ -236,6 +237,9 @@ std::optional<RoomElsewhere> RedisRoomDirectory::FindElsewhere(const std::string
   if (id == serverId_) return std::nullopt;
   const Reply url = calls_->Call({"GET", ServerKey(id)});
   if (!url || url->type != REDIS_REPLY_STRING) return std::nullopt;  // its server is gone
+  // Listed under an earlier process at this server's own address, whose keys have not run out
+  // yet: that process and its rooms are gone, and a client sent here would only come back.
+  if (std::string_view(url->str, url->len) == publicUrl_) return std::nullopt;
   return RoomElsewhere{std::string(url->str, url->len), name};
 }
 
@@ -259,6 +263,7 @@ std::optional<RoomElsewhere> RedisRoomDirectory::PickElsewhere(uint64_t randomVa
       calls_->Call({"SREM", kServers, id});  // a server that is gone
       continue;
     }
+    if (std::string_view(url->str, url->len) == publicUrl_) continue;  // an earlier process here, gone
     const Reply count = calls_->Call({"SCARD", JoinableKey(id)});
     if (!count || count->type != REDIS_REPLY_INTEGER || count->integer <= 0) continue;
     candidates.push_back({id, std::string(url->str, url->len), static_cast<uint64_t>(count->integer)});
