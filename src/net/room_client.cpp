@@ -143,6 +143,7 @@ void RoomClient::Notify(F&& call) {
 bool RoomClient::ConnectUsingSettings(const ConnectSettings& settings) {
   if (state_ != State::Disconnected) return false;
   settings_ = settings;
+  homeUrl_ = settings.serverUrl;
   if (IsUsableUserKey(settings_.userKey)) userKey_ = settings_.userKey;
   // Kept in one place only.
   settings_.userKey.clear();
@@ -492,6 +493,11 @@ void RoomClient::Handle(const TransportClosed& closed) {
   attempt_ = Attempt{};
   roomRequestPending_ = false;
   if (cause != DisconnectCause::ClientRequest) host_.Log("Disconnected from the room service: " + closed.reason);
+  if (cause == DisconnectCause::ConnectFailed && settings_.serverUrl != homeUrl_) {
+    // The server a hop led to is gone: the first server knows where the room is now, or that it is gone.
+    host_.Log("The next connection goes back to " + homeUrl_);
+    settings_.serverUrl = homeUrl_;
+  }
   ForgetRoom(cause == DisconnectCause::ConnectionLost ? KeepTable::ForResume : KeepTable::No);
   Notify([cause](RoomListener& l) { l.OnDisconnected(cause); });
   // A connection given up by the test of a page that came back: the page is back now, so it

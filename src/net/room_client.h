@@ -360,7 +360,10 @@ class RoomClient : private TransportEvents {
   std::unique_ptr<Transport> transport_;
   RoomHost& host_;
   std::string userKey_;  // secret: only ever written into the hello
+  // `serverUrl` is the server of this peer's room once a hop took it there; `homeUrl_` the one the
+  // game gave, where the next connection goes when the room's server cannot be reached.
   ConnectSettings settings_;
+  std::string homeUrl_;
   bool haveSettings_ = false;
 
   State state_ = State::Disconnected;

@@ -26,8 +26,8 @@ using net::ErrorCode;
 class ClientPeer final : public net::RoomHost, public net::RoomListener {
  public:
   explicit ClientPeer(std::shared_ptr<net::NetworkThreads> threads) {
-    auto transport =
-        std::make_unique<net::WebSocketTransport>(net::WebSocketTransport::Options{.threads = std::move(threads)});
+    auto transport = std::make_unique<net::WebSocketTransport>(
+        net::WebSocketTransport::Options{.threads = std::move(threads)});
     transport_ = transport.get();
     client_ = std::make_unique<net::RoomClient>(std::move(transport), *this);
     client_->AddListener(*this);
@@ -52,7 +52,9 @@ class ClientPeer final : public net::RoomHost, public net::RoomListener {
  private:
   void Log(std::string_view line) override { log.emplace_back(line); }
   void LoadScene(int32_t) override {}
-  net::NetIdentity* CreateFromTemplate(const std::string&, float, float, float, net::ViewId) override { return nullptr; }
+  net::NetIdentity* CreateFromTemplate(const std::string&, float, float, float, net::ViewId) override {
+    return nullptr;
+  }
   void Destroy(net::NetIdentity&) override {}
   net::NetIdentity* FindIdentityInScene(net::ViewId) override { return nullptr; }
 
@@ -296,13 +298,50 @@ TEST_F(ThreeServers, APlayerBackAtItsRoomsRestartedServerIsToldAtOnceThatTheRoom
   // under the process that died there.
   StartServer(0);
   ASSERT_TRUE(player.Client().ReconnectAndRejoin());
-  ASSERT_TRUE(player.PumpUntil([&] { return player.events.size() >= 5; })) << ::testing::PrintToString(player.events);
+  ASSERT_TRUE(player.PumpUntil([&] { return player.events.size() >= 5; }))
+      << ::testing::PrintToString(player.events);
   // Nor does a random join find it there.
   ASSERT_TRUE(player.Client().JoinRandomRoom());
-  ASSERT_TRUE(player.PumpUntil([&] { return player.events.size() >= 6; })) << ::testing::PrintToString(player.events);
-  EXPECT_EQ(player.events, (std::vector<std::string>{"connected", "joined short lived", "disconnected ConnectionLost",
-                                                     "connected", "join failed 21: No room named short lived",
-                                                     "join failed 24: No open room with a free place"}));
+  ASSERT_TRUE(player.PumpUntil([&] { return player.events.size() >= 6; }))
+      << ::testing::PrintToString(player.events);
+  EXPECT_EQ(player.events,
+            (std::vector<std::string>{"connected", "joined short lived", "disconnected ConnectionLost",
+                                      "connected", "join failed 21: No room named short lived",
+                                      "join failed 24: No open room with a free place"}));
+  EXPECT_TRUE(player.Client().IsConnected());
+}
+
+TEST_F(ThreeServers, APlayerWhoseRoomsServerIsGoneForGoodIsToldSoByTheServerItCameFrom) {
+  auto* host = Greeted(0, "host");
+  ASSERT_TRUE(host && host->Create("Ruang Hilang"));
+  ClientPeer player(threads_);
+  net::ConnectSettings settings;
+  settings.serverUrl = servers_[1]->WebSocketUrl();
+  settings.nickname = "pemain";
+  ASSERT_TRUE(player.Client().ConnectUsingSettings(settings));
+  ASSERT_TRUE(player.PumpUntil([&] { return player.Client().IsConnected(); }));
+  ASSERT_TRUE(player.Client().JoinRoom("Ruang Hilang"));
+  ASSERT_TRUE(player.PumpUntil([&] { return player.Client().InRoom(); }));
+
+  servers_[0]->Kill();
+  ASSERT_TRUE(player.PumpUntil([&] { return !player.Client().IsConnected(); }));
+  // As the game's reconnect watcher does, once per interval: the first try goes to the room's
+  // server and finds nothing there, the second to the server the player came from.
+  for (const char* ending : {"disconnected ConnectFailed", "join failed 21: "}) {
+    const size_t seen = player.events.size();
+    ASSERT_TRUE(player.Client().ReconnectAndRejoin());
+    ASSERT_TRUE(player.PumpUntil([&] {
+      return player.events.size() > seen && player.events.back().rfind(ending, 0) == 0;
+    })) << ::testing::PrintToString(player.events);
+  }
+  EXPECT_EQ(std::vector<std::string>(player.events.begin(), player.events.end() - 1),
+            (std::vector<std::string>{"connected", "joined Ruang Hilang", "disconnected ConnectionLost",
+                                      "disconnected ConnectFailed", "connected"}));
+  // Told either that the room's server cannot be reached, or, once the directory has dropped
+  // the dead server, that there is no such room.
+  EXPECT_TRUE(player.events.back() == "join failed 21: The server of room Ruang Hilang cannot be reached" ||
+              player.events.back() == "join failed 21: No room named Ruang Hilang")
+      << player.events.back();
   EXPECT_TRUE(player.Client().IsConnected());
 }
 
