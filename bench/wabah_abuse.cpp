@@ -115,11 +115,11 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   CLI11_PARSE(app, argc, argv);
   const auto address = load::ServerProbe::ParseLoopback(server);
-  if (!address) {
+  if (!address || address->tls) {
     std::cerr << "wabah-abuse: --server must be a ws:// address on this machine\n";
     return 1;
   }
-  const load::ServerProbe probe(load::LoopbackAddress{address->host, address->port, "/metrics"}, 0);
+  const load::ServerProbe probe(load::LoopbackAddress{address->host, address->port, "/metrics"}, nullptr, 0);
   auto threads = std::make_shared<net::NetworkThreads>(2);
   const std::string tag = std::to_string(getpid());
 

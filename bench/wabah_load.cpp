@@ -21,6 +21,7 @@
 #include "load/load_worker.h"
 #include "load/server_probe.h"
 #include "net/native/network_threads.h"
+#include "net/native/tls_client_context.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ using Phase = LoadWorker::Phase;
 struct Options {
   std::string server = "ws://127.0.0.1:8080/ws";
   std::string metricsUrl;
+  std::string caFile;
   size_t rooms = 10;
   size_t players = 6;
   double rate = 20;
@@ -86,10 +88,15 @@ void ReportSetup(std::vector<std::unique_ptr<LoadWorker>>& workers, size_t rooms
 int main(int argc, char** argv) {
   Options options;
   CLI::App app{"wabah-load: load generator for a wabah-server on this machine"};
-  app.add_option("--server", options.server, "Room service address (loopback only), ws://HOST:PORT/ws")
+  app.add_option("--server", options.server,
+                 "Room service address (loopback only), ws://HOST:PORT/ws or wss://HOST:PORT/ws")
       ->capture_default_str();
-  app.add_option("--metrics-url", options.metricsUrl,
-                 "Where the server's metrics are read (default: /metrics on the server's host and port)");
+  app.add_option(
+      "--metrics-url", options.metricsUrl,
+      "Where the server's metrics are read, http:// or https:// (default: /metrics on the server's "
+      "host and port)");
+  app.add_option("--ca-file", options.caFile,
+                 "CA certificates (PEM) trusted besides the system's store, for wss:// and https://");
   app.add_option("--server-pid", options.serverPid, "Process id of the server, to report its CPU time");
   app.add_option("--rooms", options.rooms, "Rooms to open")
       ->capture_default_str()
@@ -147,7 +154,13 @@ int main(int argc, char** argv) {
 
   if (!ServerProbe::ParseLoopback(options.server)) {
     std::cerr << "wabah-load: " << options.server
-              << " is not a ws:// address on this machine; only loopback is allowed\n";
+              << " is not a ws:// or wss:// address on this machine; only loopback is allowed\n";
+    return 2;
+  }
+  std::string tlsError;
+  const auto tls = wabah::net::TlsClientContext::Make(options.caFile, tlsError);
+  if (!tls) {
+    std::cerr << "wabah-load: " << tlsError << "\n";
     return 2;
   }
   auto metricsAddress = *ServerProbe::ParseLoopback(options.server);
@@ -155,12 +168,13 @@ int main(int argc, char** argv) {
   if (!options.metricsUrl.empty()) {
     auto parsed = ServerProbe::ParseLoopback(options.metricsUrl);
     if (!parsed) {
-      std::cerr << "wabah-load: " << options.metricsUrl << " is not an http:// address on this machine\n";
+      std::cerr << "wabah-load: " << options.metricsUrl
+                << " is not an http:// or https:// address on this machine\n";
       return 2;
     }
     metricsAddress = *parsed;
   }
-  const ServerProbe probe(metricsAddress, options.serverPid);
+  const ServerProbe probe(metricsAddress, tls, options.serverPid);
   const auto rssBefore = probe.ResidentBytes();
   if (!rssBefore) std::cerr << "wabah-load: cannot read the server's resident memory from its metrics\n";
 
@@ -176,6 +190,7 @@ int main(int argc, char** argv) {
   const auto setupStart = Clock::now();
   WorkerSettings settings;
   settings.url = options.server;
+  settings.tls = tls;
   settings.players = options.players;
   settings.setupWindow = std::max<size_t>(1, options.setupWindow / options.threads);
   settings.setupDeadline = setupStart + std::chrono::duration_cast<Clock::duration>(
@@ -240,6 +255,7 @@ int main(int argc, char** argv) {
     total.Merge(worker->Counters());
   }
 
+  if (!total.connectFailure.empty()) std::cerr << "wabah-load: a connection failed: " << total.connectFailure << "\n";
   if (!idle) {
     result["rate"] = options.rate;
     result["seconds"] = measured;

@@ -24,12 +24,13 @@ void LoadCounters::Merge(const LoadCounters& other) {
   refusals += other.refusals;
   disconnects += other.disconnects;
   lost += other.lost;
+  if (connectFailure.empty()) connectFailure = other.connectFailure;
   latency.Merge(other.latency);
 }
 
-LoadClient::LoadClient(std::shared_ptr<net::NetworkThreads> threads, LoadRoom& room, std::string nickname,
-                       LoadCounters& counters)
-    : transport_(net::WebSocketTransport::Options{.threads = std::move(threads)}),
+LoadClient::LoadClient(const net::WebSocketTransport::Options& transport, LoadRoom& room,
+                       std::string nickname, LoadCounters& counters)
+    : transport_(transport),
       room_(room),
       nickname_(std::move(nickname)),
       userKey_(net::MakeUserKey()),
@@ -185,10 +186,11 @@ void LoadClient::OnTransportFrame(std::string_view frame) {
   }
 }
 
-void LoadClient::OnTransportClosed(std::string_view) {
+void LoadClient::OnTransportClosed(std::string_view reason) {
   ++events_;
   if (!everOpen_) {
     ++counters_.connectFailures;
+    if (counters_.connectFailure.empty()) counters_.connectFailure = reason;
   } else if (!closing_) {
     ++counters_.disconnects;
   }

@@ -20,10 +20,11 @@ struct LoadCounters {
   uint64_t actionsSent = 0;
   uint64_t deliveries = 0;
   uint64_t connectFailures = 0;
-  uint64_t refusals = 0;     // refused messages and failed operations
-  uint64_t disconnects = 0;  // connections that ended without being asked to
-  uint64_t lost = 0;         // AllViaServer actions that never came back
-  LatencyHistogram latency;  // AllViaServer round trips, µs
+  uint64_t refusals = 0;       // refused messages and failed operations
+  uint64_t disconnects = 0;    // connections that ended without being asked to
+  uint64_t lost = 0;           // AllViaServer actions that never came back
+  std::string connectFailure;  // why the first connection that failed to open failed
+  LatencyHistogram latency;    // AllViaServer round trips, µs
 
   void Merge(const LoadCounters& other);
 };
@@ -49,7 +50,7 @@ class LoadClient final : public net::TransportEvents {
  public:
   enum class Stage { Connecting, Greeting, Welcomed, Entering, InRoom, Failed };
 
-  LoadClient(std::shared_ptr<net::NetworkThreads> threads, LoadRoom& room, std::string nickname,
+  LoadClient(const net::WebSocketTransport::Options& transport, LoadRoom& room, std::string nickname,
              LoadCounters& counters);
 
   void Connect(const std::string& url);

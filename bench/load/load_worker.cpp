@@ -19,7 +19,7 @@ constexpr auto kSaturatedSleep = std::chrono::microseconds(50);
 
 LoadWorker::LoadWorker(WorkerSettings settings, std::shared_ptr<net::NetworkThreads> threads,
                        std::vector<std::string> roomNames)
-    : settings_(std::move(settings)), threads_(std::move(threads)) {
+    : settings_(std::move(settings)), transport_{.threads = std::move(threads), .tls = settings_.tls} {
   for (auto& name : roomNames) {
     auto room = std::make_unique<Room>();
     room->shared.name = std::move(name);
@@ -67,7 +67,7 @@ void LoadWorker::AdvanceSetup(Clock::time_point now) {
       room.state = Room::State::Opening;
       for (size_t i = 0; i < settings_.players; ++i) {
         room.clients.push_back(
-            std::make_unique<LoadClient>(threads_, room.shared, "load" + std::to_string(i + 1), counters_));
+            std::make_unique<LoadClient>(transport_, room.shared, "load" + std::to_string(i + 1), counters_));
         room.clients.back()->Connect(settings_.url);
       }
       continue;

@@ -15,6 +15,7 @@ namespace wabah::load {
 
 struct WorkerSettings {
   std::string url;
+  std::shared_ptr<const net::TlsClientContext> tls;  // what wss:// connections trust
   size_t players = 6;
   size_t setupWindow = 16;  // rooms this worker opens at the same time
   Clock::time_point setupDeadline;
@@ -63,7 +64,7 @@ class LoadWorker {
   size_t PollAll(bool counting);
 
   WorkerSettings settings_;
-  std::shared_ptr<net::NetworkThreads> threads_;
+  net::WebSocketTransport::Options transport_;  // shared by all the clients
   std::vector<std::unique_ptr<Room>> rooms_;
   LoadCounters counters_;
   std::atomic<Phase> phase_{Phase::Setup};

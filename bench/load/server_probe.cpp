@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -9,6 +10,9 @@
 #include <charconv>
 #include <fstream>
 #include <sstream>
+#include <tuple>
+
+#include "net/native/tls_client_context.h"
 
 namespace wabah::load {
 namespace {
@@ -42,16 +46,46 @@ int ConnectTo(const LoopbackAddress& address) {
   return fd;
 }
 
+std::string ExchangePlain(int fd, const std::string& request) {
+  std::string response;
+  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    char chunk[8192];
+    for (ssize_t got; (got = recv(fd, chunk, sizeof(chunk), 0)) > 0;)
+      response.append(chunk, static_cast<size_t>(got));
+  }
+  return response;
+}
+
+// The server is verified as every wss:// connection verifies it.
+std::string ExchangeTls(int fd, const net::TlsClientContext& tls, const std::string& host,
+                        const std::string& request) {
+  std::string response;
+  SSL* ssl = SSL_new(tls.Native());
+  if (ssl && net::TlsClientContext::ExpectHost(ssl, host) && SSL_set_fd(ssl, fd) == 1 &&
+      SSL_connect(ssl) == 1 &&
+      SSL_write(ssl, request.data(), static_cast<int>(request.size())) == static_cast<int>(request.size())) {
+    char chunk[8192];
+    for (int got; (got = SSL_read(ssl, chunk, sizeof(chunk))) > 0;)
+      response.append(chunk, static_cast<size_t>(got));
+  }
+  SSL_free(ssl);
+  return response;
+}
+
 }  // namespace
 
 std::optional<LoopbackAddress> ServerProbe::ParseLoopback(const std::string& url) {
   std::string rest;
   std::string port;
-  for (const auto& [scheme, defaultPort] : {std::pair{"ws://", "80"}, std::pair{"http://", "80"}}) {
+  bool tls = false;
+  for (const auto& [scheme, defaultPort, secure] :
+       {std::tuple{"ws://", "80", false}, std::tuple{"http://", "80", false},
+        std::tuple{"wss://", "443", true}, std::tuple{"https://", "443", true}}) {
     const std::string_view prefix = scheme;
     if (url.compare(0, prefix.size(), prefix) == 0) {
       rest = url.substr(prefix.size());
       port = defaultPort;
+      tls = secure;
     }
   }
   if (port.empty()) return std::nullopt;
@@ -60,6 +94,7 @@ std::optional<LoopbackAddress> ServerProbe::ParseLoopback(const std::string& url
   LoopbackAddress address;
   address.path = slash == std::string::npos ? "/" : rest.substr(slash);
   address.port = port;
+  address.tls = tls;
   size_t colon;
   if (!authority.empty() && authority.front() == '[') {
     const size_t close = authority.find(']');
@@ -76,8 +111,9 @@ std::optional<LoopbackAddress> ServerProbe::ParseLoopback(const std::string& url
   return address;
 }
 
-ServerProbe::ServerProbe(LoopbackAddress metrics, pid_t serverPid)
-    : metrics_(std::move(metrics)), serverPid_(serverPid) {}
+ServerProbe::ServerProbe(LoopbackAddress metrics, std::shared_ptr<const net::TlsClientContext> tls,
+                         pid_t serverPid)
+    : metrics_(std::move(metrics)), tls_(std::move(tls)), serverPid_(serverPid) {}
 
 std::optional<std::string> ServerProbe::Get() const {
   const int fd = ConnectTo(metrics_);
@@ -85,12 +121,8 @@ std::optional<std::string> ServerProbe::Get() const {
   // HTTP/1.0 keeps the answer unchunked and ends it by closing.
   const std::string request = "GET " + metrics_.path + " HTTP/1.0\r\nHost: " + metrics_.host + ":" +
                               metrics_.port + "\r\nConnection: close\r\n\r\n";
-  std::string response;
-  if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-    char chunk[8192];
-    for (ssize_t got; (got = recv(fd, chunk, sizeof(chunk), 0)) > 0;)
-      response.append(chunk, static_cast<size_t>(got));
-  }
+  const std::string response =
+      metrics_.tls ? ExchangeTls(fd, *tls_, metrics_.host, request) : ExchangePlain(fd, request);
   close(fd);
   if (response.compare(0, 12, "HTTP/1.1 200") != 0 && response.compare(0, 12, "HTTP/1.0 200") != 0) {
     return std::nullopt;

@@ -3,28 +3,36 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+namespace wabah::net {
+class TlsClientContext;
+}  // namespace wabah::net
+
 namespace wabah::load {
 
-// host and port of a ws:// or http:// address, taken only when the host is this machine.
+// host and port of a ws://, wss://, http:// or https:// address, taken only when the host is
+// this machine.
 struct LoopbackAddress {
   std::string host;  // without brackets
   std::string port;
   std::string path;
+  bool tls = false;  // wss:// or https://
 };
 
 // Reads what the load generator reports about the server under load: its resident memory
-// from /metrics over plain HTTP and, given its process id, its CPU time from /proc.
+// from /metrics over HTTP or HTTPS and, given its process id, its CPU time from /proc.
 class ServerProbe {
  public:
-  // Accepts ws://HOST[:PORT][/PATH] or http://…; empty when the address is malformed or its host
-  // is not a loopback one (localhost, 127.0.0.0/8, ::1).
+  // Accepts ws://HOST[:PORT][/PATH], wss://…, http://… or https://…; empty when the address is
+  // malformed or its host is not a loopback one (localhost, 127.0.0.0/8, ::1).
   static std::optional<LoopbackAddress> ParseLoopback(const std::string& url);
 
-  ServerProbe(LoopbackAddress metrics, pid_t serverPid);
+  // `tls` verifies the server of an https:// metrics address; it is needed for one.
+  ServerProbe(LoopbackAddress metrics, std::shared_ptr<const net::TlsClientContext> tls, pid_t serverPid);
 
   // process_resident_memory_bytes from the metrics page; empty when it cannot be read.
   std::optional<uint64_t> ResidentBytes() const { return Sample("process_resident_memory_bytes"); }
@@ -38,6 +46,7 @@ class ServerProbe {
   std::optional<std::string> Get() const;
 
   LoopbackAddress metrics_;
+  std::shared_ptr<const net::TlsClientContext> tls_;
   pid_t serverPid_;
 };
 

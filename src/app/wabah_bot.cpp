@@ -14,7 +14,10 @@ int main(int argc, char** argv) {
   wabah::bot::BotSession::Settings settings{"ws://127.0.0.1:8080/ws", "wabah-bot", false, {}};
 
   CLI::App app{"wabah-bot: one headless peer of the game; commands on standard input, tables on standard output"};
-  app.add_option("--server", settings.serverUrl, "Room service address, ws://HOST:PORT/ws")->capture_default_str();
+  app.add_option("--server", settings.serverUrl, "Room service address, ws://HOST:PORT/ws or wss://…")
+      ->capture_default_str();
+  app.add_option("--ca-file", settings.caFile,
+                 "CA certificates (PEM) trusted besides the system's store, for a wss:// server");
   app.add_option("--nick", settings.nickname, "Nickname the peer connects with")->capture_default_str();
   app.add_option("--seat-file", settings.seatFile,
                  "File that keeps the peer's user key and seat, so a restarted peer takes its seat back "

@@ -16,7 +16,11 @@ int main(int argc, char** argv) {
   CLI::App app{
       "wabah-cli: talks to a Wabah room service; commands on standard input, one JSON "
       "notification a line on standard output"};
-  app.add_option("--server", settings.url, "Room service address, ws://HOST:PORT/ws")->capture_default_str();
+  std::string caFile;
+  app.add_option("--server", settings.url, "Room service address, ws://HOST:PORT/ws or wss://…")
+      ->capture_default_str();
+  app.add_option("--ca-file", caFile,
+                 "CA certificates (PEM) trusted besides the system's store, for a wss:// server");
   app.add_option("--nick", settings.nickname, "Nickname sent with the hello")->capture_default_str();
   app.add_option("--grace-ms", graceMs,
                  "After the last command, how long answers still on the way are waited for")
@@ -25,6 +29,14 @@ int main(int argc, char** argv) {
   app.footer("Commands: " + std::string(wabah::cli::CommandSummary()));
   CLI11_PARSE(app, argc, argv);
   settings.grace = std::chrono::milliseconds(graceMs);
+  if (!caFile.empty()) {
+    std::string error;
+    settings.tls = wabah::net::TlsClientContext::Make(caFile, error);
+    if (!settings.tls) {
+      std::cerr << "wabah-cli: " << error << '\n';
+      return 2;
+    }
+  }
 
   wabah::cli::LineReader input(std::cin);
   wabah::cli::CliSession session(settings, std::cout, std::cerr);

@@ -2,10 +2,7 @@
 // certificate the test makes.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,12 +11,11 @@
 #include "net/wire_codec.h"
 #include "socket/http_client.h"
 #include "socket/server_process.h"
+#include "socket/test_certificate.h"
 #include "socket/tls_test_client.h"
 
 namespace wabah::socket_test {
 namespace {
-
-namespace fs = std::filesystem;
 
 // A room-service client over WSS, written out by hand.
 class WssClient {
@@ -29,7 +25,8 @@ class WssClient {
     if (!tls_.Send("GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"))
       return false;
-    if (!tls_.ReadUntil(received_, [](const std::string& r) { return r.find("\r\n\r\n") != std::string::npos; }))
+    if (!tls_.ReadUntil(received_,
+                        [](const std::string& r) { return r.find("\r\n\r\n") != std::string::npos; }))
       return false;
     const bool switched = received_.rfind("HTTP/1.1 101", 0) == 0;
     received_.erase(0, received_.find("\r\n\r\n") + 4);
@@ -95,33 +92,15 @@ class WssClient {
 
 class TlsFront : public ::testing::Test {
  protected:
-  TlsFront()
-      : folder_(fs::temp_directory_path() / ("wabah-tls-" + std::to_string(getpid()) + "-" +
-                                              std::to_string(counter_++))) {
-    fs::create_directories(folder_);
-    const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 "
-                                "-subj /CN=127.0.0.1 -keyout '" + Key() + "' -out '" + Certificate() +
-                                "' >/dev/null 2>&1";
-    made_ = std::system(command.c_str()) == 0;
-  }
-  ~TlsFront() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
-  std::string Certificate() const { return (folder_ / "cert.pem").string(); }
-  std::string Key() const { return (folder_ / "key.pem").string(); }
-
   void StartServer() {
-    ASSERT_TRUE(made_) << "openssl could not make a certificate";
-    server_ = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"--tls-cert", Certificate(), "--tls-key", Key(), "--threads", "4", "--connections-per-thread", "1"});
+    ASSERT_TRUE(certificate_.Made()) << "openssl could not make a certificate";
+    server_ = std::make_unique<ServerProcess>(std::vector<std::string>{"--tls-cert", certificate_.Certificate(), "--tls-key",
+                                                                       certificate_.Key(), "--threads", "4",
+                                                                       "--connections-per-thread", "1"});
     ASSERT_TRUE(server_->Started()) << server_->Error();
   }
 
-  static inline int counter_ = 0;
-  fs::path folder_;
-  bool made_ = false;
+  TestCertificate certificate_{"127.0.0.1"};
   std::unique_ptr<ServerProcess> server_;
 };
 
@@ -131,12 +110,14 @@ TEST_F(TlsFront, HttpsAnswersOnThePortAndPlainHttpDoesNot) {
   ASSERT_TRUE(client.Connect(server_->Port()));
   ASSERT_TRUE(client.Send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
   std::string answer;
-  ASSERT_TRUE(client.ReadUntil(answer, [](const std::string& r) { return r.size() >= 2 && r.ends_with("ok"); }));
+  ASSERT_TRUE(
+      client.ReadUntil(answer, [](const std::string& r) { return r.size() >= 2 && r.ends_with("ok"); }));
   EXPECT_EQ(answer.rfind("HTTP/1.1 200 OK", 0), 0u) << answer;
   // Keep-alive: a second request on the same connection.
   ASSERT_TRUE(client.Send("GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
   std::string metrics;
-  ASSERT_TRUE(client.ReadUntil(metrics, [](const std::string& r) { return r.find("wabah_") != std::string::npos; }));
+  ASSERT_TRUE(
+      client.ReadUntil(metrics, [](const std::string& r) { return r.find("wabah_") != std::string::npos; }));
   EXPECT_EQ(HttpGet(server_->Port(), "/healthz"), std::nullopt);
 }
 
@@ -148,9 +129,11 @@ TEST_F(TlsFront, PlayersOverWssShareARoom) {
   WssClient second;
   ASSERT_TRUE(first.Open(server_->Port()));
   ASSERT_TRUE(second.Open(server_->Port()));
-  ASSERT_TRUE(first.Send({net::Hello{net::kProtocolVersion, std::string(32, 'a'), "one"}, net::CreateRoom{"tls", {}}}));
+  ASSERT_TRUE(first.Send(
+      {net::Hello{net::kProtocolVersion, std::string(32, 'a'), "one"}, net::CreateRoom{"tls", {}}}));
   ASSERT_TRUE(first.Next<net::Joined>());
-  ASSERT_TRUE(second.Send({net::Hello{net::kProtocolVersion, std::string(32, 'b'), "two"}, net::JoinRoom{"tls"}}));
+  ASSERT_TRUE(
+      second.Send({net::Hello{net::kProtocolVersion, std::string(32, 'b'), "two"}, net::JoinRoom{"tls"}}));
   const auto joined = second.Next<net::Joined>();
   ASSERT_TRUE(joined);
   EXPECT_EQ(joined->room.players.size(), 2u);
@@ -166,13 +149,15 @@ TEST_F(TlsFront, PlayersOverWssShareARoom) {
 }
 
 TEST_F(TlsFront, AServerWithoutAUsableCertificateAndKeyDoesNotStart) {
-  ASSERT_TRUE(made_);
-  const std::string missing = (folder_ / "missing.pem").string();
+  ASSERT_TRUE(certificate_.Made());
+  const std::string certificate = certificate_.Certificate();
+  const std::string key = certificate_.Key();
+  const std::string missing = (certificate_.Folder() / "missing.pem").string();
   const std::vector<std::vector<std::string>> cases = {
-      {"--tls-cert", Certificate()},
-      {"--tls-key", Key()},
-      {"--tls-cert", missing, "--tls-key", Key()},
-      {"--tls-cert", Key(), "--tls-key", Certificate()},
+      {"--tls-cert", certificate},
+      {"--tls-key", key},
+      {"--tls-cert", missing, "--tls-key", key},
+      {"--tls-cert", key, "--tls-key", certificate},
   };
   for (const auto& args : cases) {
     ServerProcess server(args);

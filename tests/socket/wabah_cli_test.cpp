@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "socket/server_process.h"
+#include "socket/test_certificate.h"
 #include "socket/tool_process.h"
 
 namespace wabah::socket_test {
@@ -26,8 +27,8 @@ constexpr auto kLineDeadline = 10s;
 // One wabah-cli process; its output lines are JSON notifications.
 class CliProcess : public ToolProcess {
  public:
-  CliProcess(const std::string& url, const std::string& nick)
-      : ToolProcess(WABAH_CLI_BINARY, {"--server", url, "--nick", nick}) {}
+  CliProcess(const std::string& url, const std::string& nick, const std::vector<std::string>& more = {})
+      : ToolProcess(WABAH_CLI_BINARY, Arguments(url, nick, more)) {}
 
   // The next output line whose JSON `match` accepts; the lines before it are passed over.
   std::optional<std::string> NextLine(const std::function<bool(const Json&)>& match) {
@@ -44,6 +45,14 @@ class CliProcess : public ToolProcess {
 
   std::optional<std::string> NextErrorLine() {
     return ToolProcess::NextLine(Stream::Error, kLineDeadline, [](const std::string&) { return true; });
+  }
+
+ private:
+  static std::vector<std::string> Arguments(const std::string& url, const std::string& nick,
+                                            const std::vector<std::string>& more) {
+    std::vector<std::string> arguments = {"--server", url, "--nick", nick};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
   }
 };
 
@@ -141,6 +150,20 @@ TEST_F(WabahCliTest, DropThenReconnectRejoinKeepsTheActorNumber) {
   EXPECT_EQ(
       ana.NextEvent("object").value_or("(no such line)"),
       R"({"event":"object","from":2,"view":2097153,"path":"Prefabs/Pawn","x":1.0,"y":2.0,"z":0.0,"replayed":false})");
+}
+
+// A server whose certificate no public CA signed is trusted through --ca-file and only so.
+TEST(WabahCli, OverWssTheCaFileDecidesWhetherTheServerIsTrusted) {
+  const TestCertificate certificate("wabah test", "DNS:localhost");
+  ASSERT_TRUE(certificate.Made());
+  const ServerProcess server({"--tls-cert", certificate.Certificate(), "--tls-key", certificate.Key()});
+  ASSERT_TRUE(server.Started()) << server.Error();
+  const std::string url = "wss://localhost:" + std::to_string(server.Port()) + "/ws";
+  CliProcess trusting(url, "Ana", {"--ca-file", certificate.Certificate()});
+  CliProcess doubting(url, "Budi");
+  EXPECT_EQ(Parsed(trusting.NextEvent("connected")).value("region", ""), "local");
+  EXPECT_NE(Parsed(doubting.NextEvent("disconnected")).value("reason", "").find("certificate is not trusted"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -67,7 +67,16 @@ bool BotSession::Start() {
     connect.userKey = opened.file->UserKey();
     app.SetSeatStore(std::make_unique<BotSeatFile>(std::move(*opened.file)));
   }
-  net::AttachRoomClient(app, std::make_unique<net::WebSocketTransport>());
+  net::WebSocketTransport::Options transport;
+  if (!settings_.caFile.empty()) {
+    std::string error;
+    transport.tls = net::TlsClientContext::Make(settings_.caFile, error);
+    if (!transport.tls) {
+      err_ << error << '\n';
+      return false;
+    }
+  }
+  net::AttachRoomClient(app, std::make_unique<net::WebSocketTransport>(std::move(transport)));
   app.SetHttpClient(std::make_unique<platform::CurlHttpClient>());
   connect.serverUrl = settings_.serverUrl;
   connect.nickname = settings_.nickname;

@@ -36,6 +36,8 @@ class BotSession {
     // Where the peer keeps its user key and its seat across runs (BotSeatFile); empty: nowhere,
     // a new key every run.
     std::string seatFile;
+    // CA certificates (PEM) trusted besides the system's store on wss:// addresses; empty: none.
+    std::string caFile{};
   };
 
   BotSession(Settings settings, std::ostream& out, std::ostream& err);
@@ -43,7 +45,8 @@ class BotSession {
   BotSession(const BotSession&) = delete;
   BotSession& operator=(const BotSession&) = delete;
 
-  // False, with the reason on standard error, when the built-in configuration is refused.
+  // False, with the reason on standard error, when the built-in configuration or the CA file is
+  // refused.
   bool Start();
   // Runs commands until `quit` or the end of the input.
   void Run(cli::LineReader& input);

@@ -17,7 +17,11 @@ constexpr auto kCloseWait = std::chrono::milliseconds(1000);
 }  // namespace
 
 CliSession::CliSession(Settings settings, std::ostream& out, std::ostream& err)
-    : settings_(std::move(settings)), out_(out), err_(err), userKey_(net::MakeUserKey()) {}
+    : settings_(std::move(settings)),
+      out_(out),
+      err_(err),
+      transport_(net::WebSocketTransport::Options{.tls = settings_.tls}),
+      userKey_(net::MakeUserKey()) {}
 
 void CliSession::Run(LineReader& input) {
   Connect();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -22,6 +23,8 @@ class CliSession final : public net::TransportEvents {
     std::string nickname;
     // After the last command, how long notifications still in flight are waited for.
     std::chrono::milliseconds grace{200};
+    // What a wss:// connection trusts; none: the system's certificate store.
+    std::shared_ptr<const net::TlsClientContext> tls = nullptr;
   };
 
   CliSession(Settings settings, std::ostream& out, std::ostream& err);

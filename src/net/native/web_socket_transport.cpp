@@ -2,12 +2,17 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -21,22 +26,33 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
+using PlainStream = websocket::stream<beast::tcp_stream>;
+using TlsStream = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
+
 struct Url {
+  enum class Scheme { Plain, Tls };
+  Scheme scheme;
   std::string host;
   std::string port;
   std::string path;
 };
 
-// ws://host[:port][/path]; an IPv6 host stands in brackets.
+// ws://host[:port][/path] or wss://…; an IPv6 host stands in brackets.
 std::optional<Url> ParseUrl(const std::string& text) {
-  constexpr std::string_view kScheme = "ws://";
-  if (text.compare(0, kScheme.size(), kScheme) != 0) return std::nullopt;
-  const std::string rest = text.substr(kScheme.size());
+  Url url;
+  std::string rest;
+  for (const auto& [scheme, prefix, port] :
+       {std::tuple{Url::Scheme::Plain, std::string_view("ws://"), "80"},
+        std::tuple{Url::Scheme::Tls, std::string_view("wss://"), "443"}}) {
+    if (text.compare(0, prefix.size(), prefix) != 0) continue;
+    url.scheme = scheme;
+    url.port = port;
+    rest = text.substr(prefix.size());
+  }
+  if (url.port.empty()) return std::nullopt;
   const size_t slash = rest.find('/');
   const std::string authority = rest.substr(0, slash);
-  Url url;
   url.path = slash == std::string::npos ? "/" : rest.substr(slash);
-  url.port = "80";
   if (!authority.empty() && authority.front() == '[') {
     const size_t close = authority.find(']');
     if (close == std::string::npos) return std::nullopt;
@@ -79,27 +95,40 @@ struct WebSocketTransport::EventQueue {
   std::vector<Event> events;
 };
 
-// One connection attempt and its life. Everything but the constructor runs on the one thread of
-// its loop.
-class WebSocketTransport::Connection : public std::enable_shared_from_this<Connection> {
+class WebSocketTransport::Connection {
+ public:
+  virtual ~Connection() = default;
+  virtual void Start() = 0;
+  virtual void Send(std::string frame) = 0;
+  virtual void Close() = 0;
+  // The transport no longer wants this connection: cut it without reporting anything.
+  virtual void Abandon() = 0;
+};
+
+// One connection attempt and its life, over a plain or a TLS stream: the TLS one only adds its
+// handshake between the TCP connect and the WebSocket handshake. Everything but the constructor
+// runs on the one thread of its loop.
+template <class Stream>
+class WebSocketTransport::StreamConnection final
+    : public Connection,
+      public std::enable_shared_from_this<StreamConnection<Stream>> {
  public:
   using Event = EventQueue::Event;
+  static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
 
-  Connection(asio::io_context& io, std::shared_ptr<EventQueue> events, uint64_t generation,
-             const Options& options)
+  StreamConnection(asio::io_context& io, Url url, std::shared_ptr<EventQueue> events, uint64_t generation,
+                   const Options& options)
       : executor_(io.get_executor()),
         resolver_(executor_),
-        ws_(executor_),
+        ws_(MakeStream(executor_, options)),
         events_(std::move(events)),
         generation_(generation),
         connectTimeout_(options.connectTimeout),
-        maxFrameBytes_(options.maxFrameBytes) {}
+        maxFrameBytes_(options.maxFrameBytes),
+        url_(std::move(url)) {}
 
-  void Start(const std::string& text) {
-    asio::post(executor_, [self = shared_from_this(), text] {
-      auto url = ParseUrl(text);
-      if (!url) return self->Finish("not a ws:// address: " + text);
-      self->url_ = std::move(*url);
+  void Start() override {
+    asio::post(executor_, [self = this->shared_from_this()] {
       self->resolver_.async_resolve(self->url_.host, self->url_.port,
                                     [self](beast::error_code error, tcp::resolver::results_type results) {
                                       self->OnResolved(error, results);
@@ -107,16 +136,16 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
     });
   }
 
-  void Send(std::string frame) {
-    asio::post(executor_, [self = shared_from_this(), frame = std::move(frame)]() mutable {
+  void Send(std::string frame) override {
+    asio::post(executor_, [self = this->shared_from_this(), frame = std::move(frame)]() mutable {
       if (self->state_ != State::Open || self->closeWanted_) return;
       self->outbox_.push_back(std::move(frame));
       if (!self->writing_) self->WriteNext();
     });
   }
 
-  void Close() {
-    asio::post(executor_, [self = shared_from_this()] {
+  void Close() override {
+    asio::post(executor_, [self = this->shared_from_this()] {
       switch (self->state_) {
         case State::Connecting:
           self->Cut();
@@ -132,9 +161,8 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
     });
   }
 
-  // The transport no longer wants this connection: cut it without reporting anything.
-  void Abandon() {
-    asio::post(executor_, [self = shared_from_this()] {
+  void Abandon() override {
+    asio::post(executor_, [self = this->shared_from_this()] {
       self->reported_ = true;
       self->Cut();
     });
@@ -143,15 +171,23 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
  private:
   enum class State { Connecting, Open, Closed };
 
+  static Stream MakeStream(const asio::io_context::executor_type& executor, const Options& options) {
+    if constexpr (kTls) {
+      return Stream(executor, options.tls->Asio());
+    } else {
+      return Stream(executor);
+    }
+  }
+
   void OnResolved(beast::error_code error, const tcp::resolver::results_type& results) {
     if (state_ != State::Connecting) return;
     if (error) return Finish("cannot resolve " + url_.host + ": " + error.message());
     auto& stream = beast::get_lowest_layer(ws_);
     stream.expires_after(connectTimeout_);
-    stream.async_connect(results,
-                         [self = shared_from_this()](beast::error_code connectError, const tcp::endpoint&) {
-                           self->OnConnected(connectError);
-                         });
+    stream.async_connect(
+        results, [self = this->shared_from_this()](beast::error_code connectError, const tcp::endpoint&) {
+          self->OnConnected(connectError);
+        });
   }
 
   void OnConnected(beast::error_code error) {
@@ -159,6 +195,29 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
     if (error) return Finish("cannot connect to " + url_.host + ":" + url_.port + ": " + error.message());
     beast::error_code ignored;
     beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ignored);
+    if constexpr (kTls) {
+      auto& tls = ws_.next_layer();
+      if (!TlsClientContext::ExpectHost(tls.native_handle(), url_.host))
+        return Finish("cannot check a certificate for the host " + url_.host);
+      tls.async_handshake(
+          asio::ssl::stream_base::client,
+          [self = this->shared_from_this()](beast::error_code tlsError) { self->OnTlsHandshake(tlsError); });
+    } else {
+      StartHandshake();
+    }
+  }
+
+  void OnTlsHandshake(beast::error_code error) {
+    if (state_ != State::Connecting) return;
+    if (error) {
+      return Finish(
+          "TLS handshake with " + url_.host + ":" + url_.port + " failed: " +
+          TlsClientContext::DescribeFailure(ws_.next_layer().native_handle(), url_.host, error.message()));
+    }
+    StartHandshake();
+  }
+
+  void StartHandshake() {
     ws_.set_option(websocket::stream_base::decorator([](websocket::request_type& request) {
       request.set(beast::http::field::user_agent, "wabah-native");
     }));
@@ -166,9 +225,10 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
     ws_.auto_fragment(false);
     ws_.binary(true);
     const std::string host = url_.host.find(':') != std::string::npos ? "[" + url_.host + "]" : url_.host;
-    ws_.async_handshake(
-        host + ":" + url_.port, url_.path,
-        [self = shared_from_this()](beast::error_code handshakeError) { self->OnHandshake(handshakeError); });
+    ws_.async_handshake(host + ":" + url_.port, url_.path,
+                        [self = this->shared_from_this()](beast::error_code handshakeError) {
+                          self->OnHandshake(handshakeError);
+                        });
   }
 
   void OnHandshake(beast::error_code error) {
@@ -183,8 +243,8 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
   }
 
   void ReadNext() {
-    ws_.async_read(buffer_,
-                   [self = shared_from_this()](beast::error_code error, size_t) { self->OnRead(error); });
+    ws_.async_read(
+        buffer_, [self = this->shared_from_this()](beast::error_code error, size_t) { self->OnRead(error); });
   }
 
   void OnRead(beast::error_code error) {
@@ -215,7 +275,7 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
     }
     writing_ = true;
     ws_.async_write(asio::buffer(outbox_.front()),
-                    [self = shared_from_this()](beast::error_code error, size_t) {
+                    [self = this->shared_from_this()](beast::error_code error, size_t) {
                       if (error) {
                         self->writing_ = false;
                         self->outbox_.clear();
@@ -229,9 +289,10 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
   void StartClose() {
     if (closeStarted_) return;
     closeStarted_ = true;
-    ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code error) {
-      if (error) self->Cut();  // the pending read then ends and reports the close
-    });
+    ws_.async_close(websocket::close_code::normal,
+                    [self = this->shared_from_this()](beast::error_code error) {
+                      if (error) self->Cut();  // the pending read then ends and reports the close
+                    });
   }
 
   void Cut() {
@@ -253,13 +314,13 @@ class WebSocketTransport::Connection : public std::enable_shared_from_this<Conne
 
   asio::io_context::executor_type executor_;
   tcp::resolver resolver_;
-  websocket::stream<beast::tcp_stream> ws_;
+  Stream ws_;
   beast::flat_buffer buffer_;
   std::shared_ptr<EventQueue> events_;
   const uint64_t generation_;
   const std::chrono::milliseconds connectTimeout_;
   const size_t maxFrameBytes_;
-  Url url_;
+  const Url url_;
   State state_ = State::Connecting;
   std::deque<std::string> outbox_;
   bool writing_ = false;
@@ -280,12 +341,28 @@ WebSocketTransport::~WebSocketTransport() {
   connection_.reset();
 }
 
-void WebSocketTransport::Connect(const std::string& url) {
+void WebSocketTransport::Connect(const std::string& text) {
   if (connection_) connection_->Abandon();
+  connection_.reset();
   ++generation_;
-  connection_ =
-      std::make_shared<Connection>(NextIoContext(*options_.threads), events_, generation_, options_);
-  connection_->Start(url);
+  auto url = ParseUrl(text);
+  if (!url)
+    return events_->Push(
+        {EventQueue::Event::Kind::Closed, generation_, "not a ws:// or wss:// address: " + text});
+  auto& io = NextIoContext(*options_.threads);
+  if (url->scheme == Url::Scheme::Plain) {
+    connection_ =
+        std::make_shared<StreamConnection<PlainStream>>(io, std::move(*url), events_, generation_, options_);
+  } else {
+    if (!options_.tls) {
+      std::string error;
+      options_.tls = TlsClientContext::Make("", error);
+      if (!options_.tls) return events_->Push({EventQueue::Event::Kind::Closed, generation_, error});
+    }
+    connection_ =
+        std::make_shared<StreamConnection<TlsStream>>(io, std::move(*url), events_, generation_, options_);
+  }
+  connection_->Start();
 }
 
 void WebSocketTransport::Send(std::string frame) {

@@ -6,17 +6,21 @@
 #include <string>
 
 #include "net/native/network_threads.h"
+#include "net/native/tls_client_context.h"
 #include "net/transport.h"
 
 namespace wabah::net {
 
-// The native client end of a room-service connection: a WebSocket (Beast) whose I/O runs on
-// network threads, with every event queued for `Poll` on the caller's thread.
+// The native client end of a room-service connection: a WebSocket (Beast), plain (ws://) or over
+// TLS (wss://), whose I/O runs on network threads, with every event queued for `Poll` on the
+// caller's thread.
 class WebSocketTransport final : public Transport {
  public:
   struct Options {
     // Shared threads for many transports; none: the transport runs one thread of its own.
-    std::shared_ptr<NetworkThreads> threads;
+    std::shared_ptr<NetworkThreads> threads = nullptr;
+    // What wss:// connections trust; none: the system's certificate store, loaded at the first.
+    std::shared_ptr<const TlsClientContext> tls = nullptr;
     std::chrono::milliseconds connectTimeout{10000};
     size_t maxFrameBytes = 16 * 1024 * 1024;  // a larger incoming frame ends the connection
   };
@@ -42,7 +46,9 @@ class WebSocketTransport final : public Transport {
 
  private:
   struct EventQueue;
-  class Connection;
+  class Connection;  // what the transport holds of a connection
+  template <class Stream>
+  class StreamConnection;  // one over a plain or a TLS stream
 
   Options options_;
   std::shared_ptr<EventQueue> events_;
