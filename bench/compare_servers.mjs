@@ -9,9 +9,14 @@
 //
 // Options: --runs N (default 3), --load NAME (repeatable; default every load below),
 // --load-binary PATH (default build/native/wabah-load), --server "LABEL=COMMAND ARGS" (repeatable;
-// a word `load=PATH` in it names the generator for that server, for a server of an older protocol).
+// a word `load=PATH` in it names the generator for that server, for a server of an older protocol),
+// --tls (every server speaks WSS with a self-signed certificate made for the run, which the
+// generator trusts through --ca-file).
 
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 // Rooms of 6, every action echoed to the whole room, the sender included.
 const loads = {
@@ -25,6 +30,7 @@ const loads = {
 const args = process.argv.slice(2);
 let runs = 3;
 let loadBinary = 'build/native/wabah-load';
+let tls = false;
 const servers = [];
 const chosen = [];
 
@@ -33,6 +39,7 @@ for (let i = 0; i < args.length; ++i) {
   if (args[i] === '--runs') runs = Number(value), ++i;
   else if (args[i] === '--load') chosen.push(value), ++i;
   else if (args[i] === '--load-binary') loadBinary = value, ++i;
+  else if (args[i] === '--tls') tls = true;
   else if (args[i] === '--server') {
     const at = value.indexOf('=');
     const words = value.slice(at + 1).split(/\s+/).filter(Boolean);
@@ -51,9 +58,21 @@ if (servers.length === 0) {
 }
 const loadNames = chosen.length ? chosen : Object.keys(loads);
 
+// The certificate names localhost, the name the generator connects to, and 127.0.0.1.
+let certificate = null;
+if (tls) {
+  const folder = mkdtempSync(join(tmpdir(), 'wabah-bench-tls-'));
+  process.on('exit', () => rmSync(folder, { recursive: true, force: true }));
+  certificate = { cert: join(folder, 'cert.pem'), key: join(folder, 'key.pem') };
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:P-256', '-nodes',
+    '-days', '1', '-subj', '/CN=localhost', '-addext', 'subjectAltName=DNS:localhost,IP:127.0.0.1',
+    '-keyout', certificate.key, '-out', certificate.cert], { stdio: 'ignore' });
+}
+
 function startServer(command) {
   return new Promise((resolve, reject) => {
-    const child = spawn(command[0], [...command.slice(1), '--bind', '127.0.0.1', '--port', '0'],
+    const tlsArgs = certificate ? ['--tls-cert', certificate.cert, '--tls-key', certificate.key] : [];
+    const child = spawn(command[0], [...command.slice(1), ...tlsArgs, '--bind', '127.0.0.1', '--port', '0'],
       { stdio: ['ignore', 'pipe', 'ignore'] });
     let out = '';
     child.stdout.on('data', (chunk) => {
@@ -67,8 +86,10 @@ function startServer(command) {
 
 function runLoad(binary, port, pid, loadArgs) {
   return new Promise((resolve) => {
-    const child = spawn(binary, ['--server', `ws://127.0.0.1:${port}/ws`, '--server-pid', String(pid),
-      ...loadArgs], { stdio: ['ignore', 'pipe', 'ignore'] });
+    const address = certificate ? ['--server', `wss://localhost:${port}/ws`, '--ca-file', certificate.cert]
+      : ['--server', `ws://127.0.0.1:${port}/ws`];
+    const child = spawn(binary, [...address, '--server-pid', String(pid), ...loadArgs],
+      { stdio: ['ignore', 'pipe', 'ignore'] });
     let out = '';
     child.stdout.on('data', (chunk) => { out += chunk; });
     child.on('exit', () => {
@@ -100,7 +121,7 @@ for (const load of loadNames) {
 }
 
 const format = (value, digits = 1) => (value === null ? '—' : Number(value).toFixed(digits));
-console.log(`| load | ${servers.map((s) => s.label).join(' | ')} |`);
+console.log(`| load${tls ? ' (over TLS)' : ''} | ${servers.map((s) => s.label).join(' | ')} |`);
 console.log(`|---|${servers.map(() => '---').join('|')}|`);
 for (const load of loadNames) {
   const cells = servers.map((server) => {
