@@ -346,9 +346,10 @@ void WebSocketTransport::Connect(const std::string& text) {
   connection_.reset();
   ++generation_;
   auto url = ParseUrl(text);
-  if (!url)
+  if (!url) {
     return events_->Push(
         {EventQueue::Event::Kind::Closed, generation_, "not a ws:// or wss:// address: " + text});
+  }
   auto& io = NextIoContext(*options_.threads);
   if (url->scheme == Url::Scheme::Plain) {
     connection_ =
