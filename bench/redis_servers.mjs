@@ -55,7 +55,7 @@ const stop = (child) => new Promise((resolve) => {
 function load(port, pid, share) {
   return new Promise((resolve) => {
     const child = spawn(loadBinary, ['--server', `ws://127.0.0.1:${port}/ws`, '--server-pid', String(pid),
-      '--rooms', String(share), '--players', '6', '--rate', '0', '--seconds', '5', '--threads', '2',
+      '--rooms', String(share), '--players', '6', '--echo-all', '--rate', '0', '--seconds', '5', '--threads', '2',
       '--io-threads', '2'], { stdio: ['ignore', 'pipe', 'ignore'] });
     let out = '';
     child.stdout.on('data', (chunk) => { out += chunk; });
