@@ -106,8 +106,11 @@ TEST_F(SoundManagerTest, MuteAndUnmuteMoveVolumeSliderAndLabelOfOneSideOnly) {
       {"mute music again", &SoundManager::_OnButtonMuteMusic, 0, 0},
       {"unmute effects", &SoundManager::_OnButtonTurnOnSFX, 0, 1},
   };
+  // Called through a local: GCC 12's -fsanitize=vptr reads the object of `(sm->*op)()`, a field
+  // of this fixture, from a stack slot that only the branch for virtual operations fills.
+  SoundManager& manager = *sm;
   for (const Step& s : steps) {
-    (sm->*s.op)();
+    (manager.*s.op)();
     EXPECT_FLOAT_EQ(Music().Volume(), s.music) << s.label;
     EXPECT_FLOAT_EQ(musicSlide->Value(), s.music) << s.label;
     EXPECT_EQ(musicTM->GetText(), SettingController::PercentLabel(s.music)) << s.label;
