@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "socket/http_client.h"
@@ -306,28 +307,41 @@ TEST_F(AbusedRoomService, EveryRefusalCloseAndDropIsCountedInMetricsByReason) {
   EXPECT_GE(refusedConnections, 2);
   crowd.clear();
 
-  std::string metrics;
-  const auto closes = [&](const char* reason) {
-    return Sample(metrics, std::string("wabah_connections_closed_total{reason=\"") + reason + "\"}");
+  // The server counts a close once it is done with the connection, which may be after the client
+  // saw it closed: wait until every reason shows. On a loaded machine another of these short-lived
+  // connections may miss a heartbeat or the hello deadline too, so most reasons count at least once.
+  const auto closed = [](const char* reason) {
+    return std::string("wabah_connections_closed_total{reason=\"") + reason + "\"}";
   };
-  ASSERT_TRUE(mute.PumpUntil(
+  const auto refusals = [](const char* reason) { return std::string("wabah_refusals_total{reason=\"") + reason + "\"}"; };
+  const std::vector<std::pair<std::string, double>> atLeast = {
+      {closed("ProtocolError"), 1},      {closed("FrameOverReadLimit"), 2}, {closed("HandshakeFailed"), 1},
+      {closed("HeartbeatMissed"), 1},    {closed("ClosedByService"), 1},    {closed("HttpHeaderTooLarge"), 1},
+      {closed("HttpBodyTooLarge"), 1},   {closed("HttpTimeout"), 1},        {closed("TooManyConnections"), 2},
+      {refusals("HelloTimeout"), 1},     {refusals("TextNotUtf8"), 1},
+  };
+  std::string metrics;
+  const auto missing = [&] {
+    std::string names;
+    for (const auto& [sample, least] : atLeast) {
+      if (Sample(metrics, sample) < least) names += " " + sample;
+    }
+    return names;
+  };
+  // A request for /metrics is a connection of this address too: refused while the server has not
+  // yet let go of the crowd's, it is asked again.
+  EXPECT_TRUE(mute.PumpUntil(
       [&] {
-        metrics = Metrics();
-        return closes("HeartbeatMissed") >= 1 && closes("TooManyConnections") >= 2;
+        const auto response = HttpGet(port, "/metrics");
+        metrics = response ? response->body : std::string();
+        return missing().empty();
       },
-      5s));
-  EXPECT_GE(closes("ProtocolError"), 1);
-  EXPECT_GE(closes("FrameOverReadLimit"), 2);
-  EXPECT_GE(closes("HandshakeFailed"), 1);
-  // On a loaded machine another of these short-lived connections may miss a heartbeat or the hello
-  // deadline too; what matters is that each reason is counted.
-  EXPECT_GE(closes("HeartbeatMissed"), 1);
-  EXPECT_GE(closes("ClosedByService"), 1);
-  EXPECT_EQ(closes("HttpHeaderTooLarge"), 1);
-  EXPECT_EQ(closes("HttpBodyTooLarge"), 1);
-  EXPECT_GE(closes("HttpTimeout"), 1);
-  EXPECT_GE(Sample(metrics, "wabah_refusals_total{reason=\"HelloTimeout\"}"), 1);
-  EXPECT_EQ(Sample(metrics, "wabah_refusals_total{reason=\"TextNotUtf8\"}"), 1);
+      10s))
+      << "not counted:" << missing();
+  // One connection each, counted once.
+  EXPECT_EQ(Sample(metrics, closed("HttpHeaderTooLarge")), 1);
+  EXPECT_EQ(Sample(metrics, closed("HttpBodyTooLarge")), 1);
+  EXPECT_EQ(Sample(metrics, refusals("TextNotUtf8")), 1);
 }
 
 }  // namespace
