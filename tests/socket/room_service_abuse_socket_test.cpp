@@ -127,11 +127,9 @@ TEST_F(AbusedRoomService, MemoryParkedInLogsByClientsWhoLeftStaysWithinTheServer
   EXPECT_LE(Sample(metrics, "wabah_kept_bytes"), kBudget);
   EXPECT_GT(Sample(metrics, "wabah_kept_bytes"), kBudget * 0.9) << "the budget is used, not wasted";
   EXPECT_EQ(Sample(metrics, "wabah_kept_bytes_budget"), kBudget);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-  // The sanitizers keep shadow memory and freed memory in quarantine: there the resident size
-  // tells nothing.
-  EXPECT_LT(Sample(metrics, "process_resident_memory_bytes") - residentBefore, 3 * kBudget);
-#endif
+  if (!ServerSanitized()) {
+    EXPECT_LT(Sample(metrics, "process_resident_memory_bytes") - residentBefore, 3 * kBudget);
+  }
 }
 
 TEST_F(AbusedRoomService, AJoinerReceivesALogFourTimesItsSendQueueAndThenLiveTraffic) {

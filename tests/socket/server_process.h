@@ -13,17 +13,40 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace wabah::socket_test {
 
+// A wabah-server built under a sanitizer, named by WABAH_SANITIZED_SERVER, in place of this tree's:
+// that way the native tree's socket tests run against a sanitized server.
+inline const char* SanitizedServerBinary() {
+  const char* chosen = std::getenv("WABAH_SANITIZED_SERVER");
+  return chosen && *chosen ? chosen : nullptr;
+}
+
+inline std::string ServerBinary() {
+  const char* sanitized = SanitizedServerBinary();
+  return sanitized ? sanitized : WABAH_SERVER_BINARY;
+}
+
+// Whether the server runs under a sanitizer, which keeps shadow memory and freed memory in
+// quarantine: there its resident size tells nothing.
+inline bool ServerSanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#else
+  return SanitizedServerBinary() != nullptr;
+#endif
+}
+
 class ServerProcess {
  public:
   explicit ServerProcess(std::vector<std::string> extraArgs) {
     // A port of the caller's own, or one the system picks.
-    std::vector<std::string> args = {WABAH_SERVER_BINARY, "--bind", "127.0.0.1"};
+    std::vector<std::string> args = {ServerBinary(), "--bind", "127.0.0.1"};
     if (std::find(extraArgs.begin(), extraArgs.end(), "--port") == extraArgs.end()) args.insert(args.end(), {"--port", "0"});
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     int out[2];

@@ -44,7 +44,7 @@ CommandResult RunServerCommand(const fs::path& folder, const std::string& argume
   const fs::path inputFile = folder / "input.txt";
   const fs::path outputFile = folder / "output.txt";
   std::ofstream(inputFile, std::ios::binary) << input;
-  const std::string line = std::string("'") + WABAH_SERVER_BINARY + "' " + arguments + " < '" + inputFile.string() +
+  const std::string line = "'" + ServerBinary() + "' " + arguments + " < '" + inputFile.string() +
                            "' > '" + outputFile.string() + "' 2>&1";
   CommandResult result;
   const int status = std::system(line.c_str());
