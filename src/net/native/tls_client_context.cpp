@@ -1,26 +1,14 @@
 #include "net/native/tls_client_context.h"
 
-#include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/ssl/context.hpp>
 
+#include "net/openssl_error.h"
+
 namespace wabah::net {
-namespace {
-
-// OpenSSL's first reason for the last failure: a missing file, one without a certificate.
-std::string LastError() {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) return "unknown TLS error";
-  char text[256];
-  ERR_error_string_n(code, text, sizeof(text));
-  return text;
-}
-
-}  // namespace
 
 std::shared_ptr<const TlsClientContext> TlsClientContext::Make(const std::string& caFile,
                                                                std::string& error) {
@@ -35,7 +23,7 @@ std::shared_ptr<const TlsClientContext> TlsClientContext::Make(const std::string
     return nullptr;
   }
   if (!caFile.empty() && SSL_CTX_load_verify_locations(context->native_handle(), caFile.c_str(), nullptr) != 1) {
-    error = "cannot load the CA file " + caFile + ": " + LastError();
+    error = "cannot load the CA file " + caFile + ": " + TakeOpenSslError();
     return nullptr;
   }
   return std::shared_ptr<const TlsClientContext>(new TlsClientContext(std::move(context)));

@@ -3,36 +3,27 @@
 #include <openssl/bio.h>
 
 #include <algorithm>
-#include <openssl/err.h>
 #include <openssl/ssl.h>
 
+#include "net/openssl_error.h"
+
 namespace wabah::server {
-namespace {
 
-std::string LastError() {
-  const unsigned long code = ERR_get_error();
-  ERR_clear_error();
-  if (code == 0) return "unknown TLS error";
-  char text[256];
-  ERR_error_string_n(code, text, sizeof(text));
-  return text;
-}
-
-}  // namespace
+using net::TakeOpenSslError;
 
 std::unique_ptr<TlsContext> TlsContext::Load(const std::string& certificateFile, const std::string& keyFile,
                                              std::string& error) {
   SSL_CTX* context = SSL_CTX_new(TLS_server_method());
   if (context == nullptr) {
-    error = LastError();
+    error = TakeOpenSslError();
     return nullptr;
   }
   SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
   SSL_CTX_set_mode(context, SSL_MODE_RELEASE_BUFFERS);
   if (SSL_CTX_use_certificate_chain_file(context, certificateFile.c_str()) != 1) {
-    error = "cannot use the certificate " + certificateFile + ": " + LastError();
+    error = "cannot use the certificate " + certificateFile + ": " + TakeOpenSslError();
   } else if (SSL_CTX_use_PrivateKey_file(context, keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
-    error = "cannot use the key " + keyFile + ": " + LastError();
+    error = "cannot use the key " + keyFile + ": " + TakeOpenSslError();
   } else if (SSL_CTX_check_private_key(context) != 1) {
     error = "the key " + keyFile + " does not belong to the certificate " + certificateFile;
   } else {
@@ -76,7 +67,7 @@ TlsChannel::ReadResult TlsChannel::Read(char* out, size_t capacity, size_t& got)
     case SSL_ERROR_ZERO_RETURN:
       return ReadResult::Closed;
     default:
-      error_ = LastError();
+      error_ = TakeOpenSslError();
       return ReadResult::Failed;
   }
 }
@@ -85,7 +76,7 @@ bool TlsChannel::Write(std::string_view plaintext) {
   while (!plaintext.empty()) {
     const int written = SSL_write(ssl_, plaintext.data(), static_cast<int>(std::min<size_t>(plaintext.size(), 1 << 30)));
     if (written <= 0) {
-      error_ = LastError();
+      error_ = TakeOpenSslError();
       return false;
     }
     plaintext.remove_prefix(static_cast<size_t>(written));
