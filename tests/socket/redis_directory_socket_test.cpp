@@ -35,6 +35,14 @@ class ClientPeer final : public net::RoomHost, public net::RoomListener {
 
   net::RoomClient& Client() { return *client_; }
 
+  // Connects to `url` as `nickname` and waits until the client says it is connected.
+  bool ConnectTo(const std::string& url, const std::string& nickname) {
+    net::ConnectSettings settings;
+    settings.serverUrl = url;
+    settings.nickname = nickname;
+    return client_->ConnectUsingSettings(settings) && PumpUntil([&] { return client_->IsConnected(); });
+  }
+
   // Runs the client's frames until `done` holds or the deadline passes.
   bool PumpUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + kDeadline;
@@ -252,11 +260,7 @@ TEST_F(ThreeServers, AClientSentToARoomServerThatCannotBeReachedIsToldSoAndCarri
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ClientPeer peer(threads_);
-    net::ConnectSettings settings;
-    settings.serverUrl = servers_[0]->WebSocketUrl();
-    settings.nickname = "pejalan";
-    ASSERT_TRUE(peer.Client().ConnectUsingSettings(settings));
-    ASSERT_TRUE(peer.PumpUntil([&] { return peer.Client().IsConnected(); }));
+    ASSERT_TRUE(peer.ConnectTo(servers_[0]->WebSocketUrl(), "pejalan"));
     ASSERT_TRUE(c.request(peer.Client()));
     ASSERT_TRUE(peer.PumpUntil([&] { return peer.events.size() >= 2; }));
     EXPECT_TRUE(peer.Client().IsConnected());
@@ -281,11 +285,7 @@ TEST_F(ThreeServers, AClientSentToARoomServerThatCannotBeReachedIsToldSoAndCarri
 
 TEST_F(ThreeServers, APlayerBackAtItsRoomsRestartedServerIsToldAtOnceThatTheRoomIsGone) {
   ClientPeer player(threads_);
-  net::ConnectSettings settings;
-  settings.serverUrl = servers_[0]->WebSocketUrl();
-  settings.nickname = "pemain";
-  ASSERT_TRUE(player.Client().ConnectUsingSettings(settings));
-  ASSERT_TRUE(player.PumpUntil([&] { return player.Client().IsConnected(); }));
+  ASSERT_TRUE(player.ConnectTo(servers_[0]->WebSocketUrl(), "pemain"));
   net::RoomOptions kept;
   kept.playerTtlMs = 60000;
   kept.emptyTtlMs = 60000;
@@ -315,11 +315,7 @@ TEST_F(ThreeServers, APlayerWhoseRoomsServerIsGoneForGoodIsToldSoByTheServerItCa
   auto* host = Greeted(0, "host");
   ASSERT_TRUE(host && host->Create("Ruang Hilang"));
   ClientPeer player(threads_);
-  net::ConnectSettings settings;
-  settings.serverUrl = servers_[1]->WebSocketUrl();
-  settings.nickname = "pemain";
-  ASSERT_TRUE(player.Client().ConnectUsingSettings(settings));
-  ASSERT_TRUE(player.PumpUntil([&] { return player.Client().IsConnected(); }));
+  ASSERT_TRUE(player.ConnectTo(servers_[1]->WebSocketUrl(), "pemain"));
   ASSERT_TRUE(player.Client().JoinRoom("Ruang Hilang"));
   ASSERT_TRUE(player.PumpUntil([&] { return player.Client().InRoom(); }));
 
