@@ -90,7 +90,7 @@ void EventLoop::Sweep() {
 
 LoopLoad EventLoop::Load() const {
   return {connections_.load(std::memory_order_relaxed),
-          static_cast<double>(busyPermille_.load(std::memory_order_relaxed)) / 1000.0};
+          busy_.load(std::memory_order_relaxed)};
 }
 
 void EventLoop::ArmLoadSample() {
@@ -106,8 +106,9 @@ void EventLoop::SampleLoad() {
   const auto wall = now - lastSampleAt_;
   if (wall.count() > 0) {
     const double share = std::chrono::duration<double>(cpu - lastSampleCpu_) / std::chrono::duration<double>(wall);
-    busy_ = (1 - kNewSampleWeight) * busy_ + kNewSampleWeight * std::min(share, 1.0);
-    busyPermille_.store(static_cast<uint32_t>(busy_ * 1000), std::memory_order_relaxed);
+    const double before = busy_.load(std::memory_order_relaxed);
+    busy_.store((1 - kNewSampleWeight) * before + kNewSampleWeight * std::min(share, 1.0),
+                std::memory_order_relaxed);
   }
   lastSampleAt_ = now;
   lastSampleCpu_ = cpu;

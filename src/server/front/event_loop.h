@@ -134,12 +134,11 @@ class EventLoop {
   std::vector<std::shared_ptr<WebSocketSession>> flushing_;  // the flush in progress
   std::vector<char> readBuffer_;
   std::atomic<uint32_t> connections_{0};
-  // Only on the loop's thread, but for `busyPermille_`, which any thread may read.
+  // Only on the loop's thread, but for `busy_`, which any thread may read.
   boost::asio::steady_timer loadTimer_;
   std::chrono::steady_clock::time_point lastSampleAt_;
   std::chrono::nanoseconds lastSampleCpu_{0};
-  double busy_ = 0;
-  std::atomic<uint32_t> busyPermille_{0};
+  std::atomic<double> busy_{0};
 };
 
 }  // namespace wabah::server
