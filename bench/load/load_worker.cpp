@@ -7,10 +7,11 @@ namespace wabah::load {
 namespace {
 
 constexpr auto kIdleSleep = std::chrono::milliseconds(1);
-// At a paced rate, passes over the clients are at least this far apart: each pass then finds
-// several events per client instead of paying a lock per client for nothing. A round trip is
-// measured to within one pass.
-constexpr auto kPacedPass = std::chrono::microseconds(200);
+// At a paced rate, passes over the clients are at least this far apart: each pass costs a check
+// of every client, and on a large load shorter passes take the cores the server is measured on.
+// A send is at most one pass behind its schedule; its round trip is timed from when it is sent
+// and ends with the echo's arrival on the network thread, so the pass length is not in it.
+constexpr auto kPacedPass = std::chrono::milliseconds(1);
 // At rate 0 a pass with nothing to do only means every window is full and the echoes are on
 // their way: they come back within a fraction of a millisecond on loopback.
 constexpr auto kSaturatedSleep = std::chrono::microseconds(50);

@@ -7,6 +7,7 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -86,6 +87,7 @@ struct WebSocketTransport::EventQueue {
     {
       std::lock_guard lock(mutex);
       events.push_back(std::move(event));
+      waiting.store(true, std::memory_order_release);
     }
     ready.notify_all();
   }
@@ -93,6 +95,9 @@ struct WebSocketTransport::EventQueue {
   std::mutex mutex;
   std::condition_variable ready;
   std::vector<Event> events;
+  // Whether `events` may hold any: a poller with thousands of quiet transports checks it
+  // without taking every one's lock.
+  std::atomic<bool> waiting{false};
 };
 
 class WebSocketTransport::Connection {
@@ -375,10 +380,12 @@ void WebSocketTransport::Close() {
 }
 
 void WebSocketTransport::Poll(TransportEvents& events) {
+  if (!events_->waiting.load(std::memory_order_acquire)) return;
   std::vector<EventQueue::Event> batch;
   {
     std::lock_guard lock(events_->mutex);
     batch.swap(events_->events);
+    events_->waiting.store(false, std::memory_order_relaxed);
   }
   for (auto& event : batch) {
     // A handler may connect again; what is left of the old connection is then stale.
