@@ -122,7 +122,7 @@ TEST_F(TlsFront, HttpsAnswersOnThePortAndPlainHttpDoesNot) {
 }
 
 // Two players over WSS in one room: the second is accepted on another thread and moves to the
-// room's, with its TLS state.
+// room's, with its TLS state; small actions and a large one reach both.
 TEST_F(TlsFront, PlayersOverWssShareARoom) {
   StartServer();
   WssClient first;
@@ -139,11 +139,20 @@ TEST_F(TlsFront, PlayersOverWssShareARoom) {
   EXPECT_EQ(joined->room.players.size(), 2u);
   for (int32_t k = 0; k < 50; ++k)
     ASSERT_TRUE(first.Send({net::SendAction{1, "RPC_Tls", net::ActionTarget::AllViaServer, {k}}}));
+  // A frame of several TLS records: more than one read of the socket takes it in.
+  const net::ActionArgs large(7, std::string(1000, 't'));
+  const net::ClientMessage largeAction = net::SendAction{1, "RPC_Tls", net::ActionTarget::AllViaServer, large};
+  ASSERT_TRUE(first.Send({largeAction, largeAction, largeAction}));
   for (auto* client : {&first, &second}) {
     for (int32_t k = 0; k < 50; ++k) {
       const auto action = client->Next<net::ActionDelivered>();
       ASSERT_TRUE(action) << k;
       EXPECT_EQ(std::get<int32_t>(action->args.at(0)), k);
+    }
+    for (int copy = 0; copy < 3; ++copy) {
+      const auto action = client->Next<net::ActionDelivered>();
+      ASSERT_TRUE(action) << copy;
+      EXPECT_EQ(action->args, large);
     }
   }
 }
