@@ -207,8 +207,10 @@ int main(int argc, char** argv) {
   std::vector<std::vector<std::string>> names(options.threads);
   for (size_t r = 0; r < options.rooms; ++r) names[r % options.threads].push_back(tag + std::to_string(r));
   std::vector<std::unique_ptr<LoadWorker>> workers;
-  for (auto& share : names)
+  for (auto& share : names) {
+    settings.phaseSeed = static_cast<uint32_t>(workers.size());
     workers.push_back(std::make_unique<LoadWorker>(settings, threads, std::move(share)));
+  }
   for (auto& worker : workers) worker->Start();
 
   size_t opened = 0, failed = 0;

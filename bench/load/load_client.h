@@ -64,8 +64,8 @@ class LoadClient final : public net::TransportEvents {
   size_t Poll(bool counting);
   // Sends the actions due at `now` as one frame; returns how many went out.
   size_t SendDue(Clock::time_point now, const TrafficSettings& traffic);
-  // Starts the schedule of sends at `start`, offset by a share of the interval so that the
-  // clients of a run do not all send at the same instant.
+  // Starts the schedule of sends at `start`, offset by `phase`, a share of the interval, so that
+  // the clients of a run do not all send at the same instant.
   void StartTraffic(Clock::time_point start, const TrafficSettings& traffic, double phase);
 
   Stage GetStage() const { return stage_; }

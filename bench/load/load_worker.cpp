@@ -1,6 +1,7 @@
 #include "load/load_worker.h"
 
 #include <algorithm>
+#include <random>
 #include <utility>
 
 namespace wabah::load {
@@ -130,13 +131,14 @@ void LoadWorker::Run() {
     if (!trafficStarted) {
       trafficStarted = true;
       const Clock::time_point start{Clock::duration(loadStart_.load())};
-      size_t index = 0;
-      const size_t clients = opened_.load() * settings_.players;
+      // Each client starts at its own random point of its interval, as independent players
+      // would. Spread in the order they connected, the clients of one room, and those of one
+      // server thread, would all send within a short part of every interval.
+      std::mt19937 random(settings_.phaseSeed);
+      std::uniform_real_distribution<double> phase(0.0, 1.0);
       for (auto& room : rooms_) {
         if (room->state != Room::State::Open) continue;
-        for (auto& client : room->clients) {
-          client->StartTraffic(start, traffic, static_cast<double>(index++) / static_cast<double>(clients));
-        }
+        for (auto& client : room->clients) client->StartTraffic(start, traffic, phase(random));
       }
     }
     const auto now = Clock::now();

@@ -20,6 +20,7 @@ struct WorkerSettings {
   size_t setupWindow = 16;  // rooms this worker opens at the same time
   Clock::time_point setupDeadline;
   uint32_t maxBufferedPerRoom = 200;
+  uint32_t phaseSeed = 0;  // where in their interval the clients' sends fall, the same each run
   TrafficSettings traffic;
 };
 
