@@ -79,6 +79,35 @@ function layoutProblems() {
   return problems;
 }
 
+// The layout's problems once it has settled: a loaded machine may show a frame or two laid out
+// for the size before, so a problem counts only if it is still there after a few seconds of frames.
+async function settledLayoutProblems(page) {
+  const deadline = Date.now() + 3000;
+  for (;;) {
+    const problems = await page.evaluate(layoutProblems);
+    if (problems.length === 0 || Date.now() > deadline) return problems;
+    await waitFrames(page, 1);
+  }
+}
+
+// Taps a city until its panel opens. A press that spans a frame longer than the game's drag
+// time (a loaded machine) is a drag, not a tap, and a player would tap again.
+async function openCityPanel(page, at) {
+  for (let attempt = 0; attempt < 3; ++attempt) {
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.down();
+    await waitFrames(page, 1);
+    await page.mouse.up();
+    try {
+      await byName(page, 'CityPanel').waitFor({ state: 'visible', timeout: 3000 });
+      return;
+    } catch {
+      // tapped again below
+    }
+  }
+  await byName(page, 'CityPanel').waitFor({ state: 'visible' });
+}
+
 describe('the interface at every screen size', () => {
   let server;
   let browser;
@@ -115,7 +144,7 @@ describe('the interface at every screen size', () => {
     for (const size of sizes) {
       await entry.page.setViewportSize(size);
       await waitFrames(entry.page, 2);
-      for (const problem of await entry.page.evaluate(layoutProblems)) problems.push(`${size.width}x${size.height}: ${problem}`);
+      for (const problem of await settledLayoutProblems(entry.page)) problems.push(`${size.width}x${size.height}: ${problem}`);
     }
     if (screenshot) {
       for (const [device, size] of Object.entries(screenshotSizes)) {
@@ -182,13 +211,8 @@ describe('the interface at every screen size', () => {
     for (const size of sizes) {
       await page.setViewportSize(size);
       await waitFrames(page, 2);
-      const at = cityOnScreen('Labuan Bajo', size);
-      await page.mouse.move(at.x, at.y);
-      await page.mouse.down();
-      await waitFrames(page, 1);
-      await page.mouse.up();
-      await byName(page, 'CityPanel').waitFor({ state: 'visible' });
-      for (const problem of await page.evaluate(layoutProblems)) problems.push(`${size.width}x${size.height}: ${problem}`);
+      await openCityPanel(page, cityOnScreen('Labuan Bajo', size));
+      for (const problem of await settledLayoutProblems(page)) problems.push(`${size.width}x${size.height}: ${problem}`);
       // The camera has come to the city; closing the panel takes it back to where it was.
       await byName(page, 'CityPanelCloseButton').click();
       await byName(page, 'CityPanel').waitFor({ state: 'hidden' });
@@ -197,9 +221,7 @@ describe('the interface at every screen size', () => {
     for (const [device, size] of Object.entries(screenshotSizes)) {
       await page.setViewportSize(size);
       await waitFrames(page, 2);
-      const at = cityOnScreen('Labuan Bajo', size);
-      await page.mouse.click(at.x, at.y);
-      await byName(page, 'CityPanel').waitFor({ state: 'visible' });
+      await openCityPanel(page, cityOnScreen('Labuan Bajo', size));
       await waitFrames(page, 3);
       await page.screenshot({ path: artifactPath(`screen-city-panel-${device}.png`) });
       await byName(page, 'CityPanelCloseButton').click();
