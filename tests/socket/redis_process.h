@@ -11,24 +11,39 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <thread>
 
 namespace wabah::socket_test {
 
-// A port nothing listens on at the moment of asking.
+// A loopback port nothing holds at the moment of asking, for a process that must be told its port
+// before it starts. It is drawn below the kernel's ephemeral range: a port from that range can be
+// taken meanwhile as the local end of any test's outgoing connection or by a server bound to port 0.
 inline uint16_t FreeLoopbackPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  socklen_t length = sizeof(address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
+  int ephemeralLow = 32768;
+  if (std::FILE* range = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+    if (std::fscanf(range, "%d", &ephemeralLow) != 1) ephemeralLow = 32768;
+    std::fclose(range);
+  }
+  const int lowest = 10000;
+  const int highest = std::max(lowest + 1000, ephemeralLow - 1);
+  std::mt19937 pick(std::random_device{}());
+  std::uniform_int_distribution<int> port(lowest, highest);
+  for (;;) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port(pick)));
+    const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+    close(fd);
+    if (bound) return ntohs(address.sin_port);
+  }
 }
 
 class RedisProcess {
