@@ -6,7 +6,7 @@
 //   node bench/redis_servers.mjs --runs 3 --servers 1 --servers 3 [--rooms 100] [--threads 4]
 
 import { spawn } from 'node:child_process';
-import { createServer } from 'node:net';
+import { freePort } from '../tests/browser/free_port.mjs';
 
 const args = process.argv.slice(2);
 let runs = 3;
@@ -23,14 +23,6 @@ for (let i = 0; i < args.length; i += 2) {
   else throw new Error(`unknown option ${args[i]}`);
 }
 if (!counts.length) counts.push(1, 3);
-
-const freePort = () => new Promise((resolve) => {
-  const probe = createServer();
-  probe.listen(0, '127.0.0.1', () => {
-    const { port } = probe.address();
-    probe.close(() => resolve(port));
-  });
-});
 
 function start(command, args, ready) {
   return new Promise((resolve, reject) => {

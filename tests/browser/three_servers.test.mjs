@@ -8,9 +8,8 @@
 
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { after, afterEach, before, describe, test } from 'node:test';
+import { freePort } from './free_port.mjs';
 import { launchBrowser, startServer, waitForGame } from './support.mjs';
 import { openSeats, seatAtTable } from './game_table.mjs';
 import { roomStatus, sameTables, tableText, untilBackWithTable } from './page_return.mjs';
@@ -22,30 +21,6 @@ const seats = [
   { nickname: 'Sari', device: 'tablet on C', viewport: { width: 1024, height: 768 }, touch: true, server: 2,
     randomJoin: true },
 ];
-
-// A loopback port nothing holds at the moment of asking, drawn below the kernel's ephemeral range:
-// a port from that range can be taken meanwhile by any outgoing connection or port-0 server.
-function ephemeralLow() {
-  try {
-    return Number(readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/)[0]) || 32768;
-  } catch {
-    return 32768;
-  }
-}
-
-async function freePort() {
-  const lowest = 10000;
-  const highest = Math.max(lowest + 1000, ephemeralLow() - 1);
-  for (;;) {
-    const port = lowest + Math.floor(Math.random() * (highest - lowest + 1));
-    const probe = createServer();
-    const free = await new Promise((resolve) => {
-      probe.once('error', () => resolve(false));
-      probe.listen(port, '127.0.0.1', () => probe.close(() => resolve(true)));
-    });
-    if (free) return port;
-  }
-}
 
 // A redis-server on a free loopback port that saves nothing; resolves once it takes connections.
 async function startRedis() {
